@@ -1,0 +1,109 @@
+// The single error type of the model builder and of the file roads.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "collect/records.hpp"
+#include "parser/var_name.hpp"
+
+namespace velmora::collect {
+
+// An operating-system or input/output error of a failed read.
+struct IoError {
+    std::optional<int> os_code;  // the errno value for operating-system errors
+    std::string kind;            // "NotFound", "PermissionDenied", "InvalidData", ...
+    std::string message;         // the system's text, or a fixed description
+
+    // An operating-system error: its kind name and the system's message.
+    static IoError from_errno(int code);
+    static IoError custom(std::string kind, std::string message);
+    static IoError invalid_utf8();    // InvalidData, "stream did not contain valid UTF-8"
+    static IoError nul_in_path();     // InvalidInput, "file name contained an unexpected NUL byte"
+
+    // «Os { code: 2, kind: NotFound, message: "No such file or directory" }» or
+    // «Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }».
+    std::string diagnostic() const;
+    // «Permission denied (os error 13)»; the message alone for other errors.
+    std::string plain() const;
+};
+
+class FidlError {
+public:
+    enum class Kind : std::uint8_t {
+        UnexpectedNode,
+        FileParseFailed,
+        SourceParseFailed,
+        FileReadFailed,
+        ProgramBug,
+        DuplicateInterface,
+        DuplicateField,
+        DuplicateStructure,
+        DuplicateAttribute,
+        DuplicateTypeDef,
+        DuplicateVersion,
+        DuplicateMethod,
+        DuplicatePackage,
+        DuplicateEnumeration,
+        IntegerConversion,
+        DuplicateEnumValue,
+        DuplicateTypeCollection,
+        TypeCollectionNameMissing,
+    };
+
+    template <class T>
+    struct Pair {
+        T first;
+        T second;
+    };
+
+    using Payload = std::variant<
+        std::pair<parser::Rules, std::string_view>,  // UnexpectedNode: rule, location
+        std::string,                                 // path, source text, message, name, number text
+        IoError,                                     // FileReadFailed
+        Pair<Interface>, Pair<Structure>, Pair<Attribute>, Pair<TypeDef>, Pair<Method>,
+        Pair<Enumeration>, Pair<EnumValue>, Pair<TypeCollection>,
+        Version,                                     // DuplicateVersion: the one already held
+        Package>;                                    // DuplicatePackage: the one already held
+
+    static FidlError unexpected_node(parser::Rules rule, std::string_view location);
+    static FidlError file_parse_failed(std::string path);
+    static FidlError source_parse_failed(std::string source_text);
+    static FidlError file_read_failed(IoError error);
+    static FidlError program_bug(std::string message);
+    static FidlError duplicate_field(std::string name);
+    static FidlError integer_conversion(std::string text);
+    static FidlError type_collection_name_missing(std::string source_text);
+    static FidlError duplicate_version(Version first);
+    static FidlError duplicate_package(Package first);
+    static FidlError duplicate(Interface first, Interface second);
+    static FidlError duplicate(Structure first, Structure second);
+    static FidlError duplicate(Attribute first, Attribute second);
+    static FidlError duplicate(TypeDef first, TypeDef second);
+    static FidlError duplicate(Method first, Method second);
+    static FidlError duplicate(Enumeration first, Enumeration second);
+    static FidlError duplicate(EnumValue first, EnumValue second);
+    static FidlError duplicate(TypeCollection first, TypeCollection second);
+
+    Kind kind() const noexcept { return kind_; }
+    const Payload& payload() const noexcept { return *payload_; }
+    // The message exactly as callers see it.
+    std::string message() const;
+
+private:
+    FidlError(Kind kind, Payload payload);
+
+    Kind kind_;
+    // Boxed: errors are rare, and results that may hold one stay small.
+    std::unique_ptr<Payload> payload_;
+};
+
+template <class T>
+using Result = std::expected<T, FidlError>;
+
+}  // namespace velmora::collect

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ unit tests (GoogleTest) and the Python tests (pytest),
+# on a build that treats compiler warnings as errors.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/python313.sh
+
+if [ ! -f /usr/include/gtest/gtest.h ]; then
+    if [ "$(id -u)" = 0 ]; then
+        apt-get update -qq && apt-get install -y -qq libgtest-dev >/dev/null
+    else
+        echo "error: GoogleTest is missing: install Debian's libgtest-dev" >&2
+        exit 1
+    fi
+fi
+
+make_venv pytest mypy
+.venv/bin/python -m pip install --quiet . -C cmake.define.VELMORA_WERROR=ON
+
+build=build/tests
+cmake -S . -B "$build" -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=OFF -DVELMORA_WERROR=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)")
+
+.venv/bin/python -m pytest -q tests/python

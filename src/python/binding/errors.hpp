@@ -1,0 +1,56 @@
+// How failures of native code reach Python.
+//
+// Every entry point runs its work inside `guarded`: a model error becomes
+// ValueError, a C++ out-of-memory MemoryError, and a fault (a broken internal
+// invariant) the fault exception, after a report on standard error.
+#pragma once
+
+#include <Python.h>
+
+#include <exception>
+#include <new>
+#include <string_view>
+
+#include "collect/errors.hpp"
+#include "common/fault.hpp"
+
+namespace velmora::binding {
+
+// Thrown by glue code after a Python API call failed and left its exception
+// set; `guarded` lets that exception through unchanged.
+struct PythonErrorSet {};
+
+// Returns its argument, or throws PythonErrorSet when it is null.
+PyObject* check(PyObject* result);
+
+// The fault exception class, made once per process. Its base is
+// BaseException, so `except Exception` handlers do not swallow it.
+PyObject* fault_exception_type();
+
+// Reports a fault on standard error and raises the fault exception.
+void raise_fault(const Fault& fault);
+void raise_fault(std::string_view description);
+
+// Sets ValueError carrying the error's message.
+void raise_fidl_error(const collect::FidlError& error);
+
+// Writes text to sys.<stream> (so that it stays in order with what the
+// program printed there) and flushes it; falls back to the C stream when the
+// Python one is missing or fails. Any pending exception is kept.
+void write_to_python_stream(const char* stream, std::string_view text);
+
+void translate_current_exception();
+
+// Runs `work`, turning every C++ exception into the matching Python one.
+// Returns null (with an exception set) on failure.
+template <class Work>
+PyObject* guarded(Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        translate_current_exception();
+        return nullptr;
+    }
+}
+
+}  // namespace velmora::binding

@@ -1,0 +1,37 @@
+// An owned reference to a Python object.
+#pragma once
+
+#include <Python.h>
+
+#include <utility>
+
+namespace velmora::binding {
+
+class Ref {
+public:
+    Ref() noexcept = default;
+    // Takes over a new reference (may be null after a failed API call).
+    static Ref steal(PyObject* object) noexcept { return Ref(object); }
+    // Adds a reference to a borrowed object.
+    static Ref borrow(PyObject* object) noexcept { return Ref(Py_XNewRef(object)); }
+
+    Ref(const Ref& other) noexcept : object_(Py_XNewRef(other.object_)) {}
+    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    Ref& operator=(Ref other) noexcept {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+    ~Ref() { Py_XDECREF(object_); }
+
+    PyObject* get() const noexcept { return object_; }
+    // Hands the reference to the caller.
+    PyObject* release() noexcept { return std::exchange(object_, nullptr); }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+
+private:
+    explicit Ref(PyObject* object) noexcept : object_(object) {}
+
+    PyObject* object_ = nullptr;
+};
+
+}  // namespace velmora::binding

@@ -1,0 +1,102 @@
+// The module frame: initialisation, the module's entries and `_respond_42`.
+#include <Python.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "python/binding/ref.hpp"
+#include "python/module_entries.hpp"
+
+namespace velmora::python {
+
+namespace {
+
+using binding::Ref;
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "velmora",
+    "Reader of Franca interface descriptions, implemented as a native extension module.\n"
+    "The name of the init function (PyInit_velmora) must match the library name set in the\n"
+    "build configuration, or else Python cannot import the module.",
+    0,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+// The interpreter that first initialised the module; -1 while none has.
+std::atomic<std::int64_t> owner_interpreter{-1};
+// The module object, kept for the life of the process.
+PyObject* module_object = nullptr;
+
+PyObject* respond_42(PyObject*, PyObject*) { return PyLong_FromLong(42); }
+
+PyMethodDef respond_42_def = {
+    "_respond_42",
+    respond_42,
+    METH_NOARGS,
+    "_respond_42()\n--\n\n",
+};
+
+// Appends `name` to the module's __all__ (made on first use) and binds it.
+bool add_entry(PyObject* module, const char* name, PyObject* value) {
+    Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
+    if (!all) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return false;
+        PyErr_Clear();
+        all = Ref::steal(PyList_New(0));
+        if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) return false;
+    }
+    Ref entry_name = Ref::steal(PyUnicode_FromString(name));
+    if (!entry_name || PyList_Append(all.get(), entry_name.get()) < 0) return false;
+    return PyObject_SetAttrString(module, name, value) == 0;
+}
+
+Ref make_function(PyObject* module, PyMethodDef* def) {
+    Ref module_name = Ref::steal(PyModule_GetNameObject(module));
+    if (!module_name) return {};
+    return Ref::steal(PyCMethod_New(def, module, module_name.get(), nullptr));
+}
+
+bool add_entries(PyObject* module) {
+    Ref respond = make_function(module, &respond_42_def);
+    if (!respond || !add_entry(module, "_respond_42", respond.get())) return false;
+    for (const ModuleEntry& entry : module_entries()) {
+        Ref value = entry.kind == ModuleEntry::Kind::function ? make_function(module, entry.function)
+                                                              : Ref::borrow(entry.make_type());
+        if (!value || !add_entry(module, entry.name, value.get())) return false;
+    }
+    return true;
+}
+
+PyObject* init_module() {
+    std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+    if (id == -1) return nullptr;
+    std::int64_t expected = -1;
+    if (!owner_interpreter.compare_exchange_strong(expected, id) && expected != id) {
+        PyErr_SetString(PyExc_ImportError,
+                        "velmora does not support sub-interpreters: it can be imported only in the "
+                        "interpreter that first imported it");
+        return nullptr;
+    }
+    if (module_object != nullptr) return Py_NewRef(module_object);
+
+    Ref module = Ref::steal(PyModule_Create2(&module_def, 1013));
+    if (!module) return nullptr;
+#ifdef Py_GIL_DISABLED
+    // The module relies on the GIL: a free-threaded interpreter turns it on.
+    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) return nullptr;
+#endif
+    if (!add_entries(module.get())) return nullptr;
+    module_object = Py_NewRef(module.get());
+    return module.release();
+}
+
+}  // namespace
+
+}  // namespace velmora::python
+
+PyMODINIT_FUNC PyInit_velmora(void) { return velmora::python::init_module(); }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,27 @@ public:
 
 private:
     std::string root_;
+};
+
+// Enters a directory and returns to the previous working directory on exit.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& dir) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
+        if (saved_ < 0 || ::chdir(dir.c_str()) != 0) {
+            throw std::runtime_error("cannot enter " + dir);
+        }
+    }
+    ~WorkingDirectory() {
+        if (::fchdir(saved_) != 0) {
+            std::abort();
+        }
+        ::close(saved_);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    int saved_;
 };
 
 Paths sorted(Paths paths) {
@@ -120,12 +142,11 @@ TEST(CollectFidlPaths, WalksNestedFoldersWithOrWithoutTrailingSlash) {
     EXPECT_EQ(sorted(walk(proj + "/")), expected);
 
     // A relative dir stays relative.
-    ASSERT_EQ(::chdir(tree.root().c_str()), 0);
+    const WorkingDirectory inside(tree.root());
     EXPECT_EQ(sorted(walk("proj")), sorted({"proj/a.fidl", "proj/sub/b.fidl",
                                             "proj/sub/deeper/c.fidl", "proj/x.fidl/inner.fidl",
                                             "proj/.hidden/.h.fidl"}));
     EXPECT_EQ(sorted(walk("proj/sub/")), sorted({"proj/sub/b.fidl", "proj/sub/deeper/c.fidl"}));
-    ASSERT_EQ(::chdir("/"), 0);
 }
 
 // A plain recursive walk over the same tree, to pin the exact depth-first order
@@ -229,9 +250,7 @@ TEST(CollectFidlPaths, EndsOnLinkCyclesListingEachNonCyclicPathOnce) {
 
 TEST(CollectFidlPaths, SurvivesATreeDeeperThanAnyPath) {
     TempTree tree;
-    const int saved_cwd = ::open(".", O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(saved_cwd, 0);
-    ASSERT_EQ(::chdir(tree.root().c_str()), 0);
+    const WorkingDirectory inside(tree.root());
     constexpr int depth = 10000;
     std::string shallow;
     for (int level = 0; level < depth; ++level) {
@@ -260,8 +279,6 @@ TEST(CollectFidlPaths, SurvivesATreeDeeperThanAnyPath) {
         ASSERT_EQ(::chdir(".."), 0);
         ASSERT_EQ(::rmdir("d"), 0) << level;
     }
-    ASSERT_EQ(::fchdir(saved_cwd), 0);
-    ::close(saved_cwd);
 }
 
 // Sets the open-file limit so that only `allowed` more descriptors can be

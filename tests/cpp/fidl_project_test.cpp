@@ -1,0 +1,358 @@
+#include "collect/fidl_project.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velmora::collect {
+namespace {
+
+using Paths = std::vector<std::string>;
+
+// A fresh directory under /tmp, removed with everything below it.
+class TempTree {
+public:
+    TempTree() {
+        std::string pattern = "/tmp/velmora-walk-XXXXXX";
+        const char* made = ::mkdtemp(pattern.data());
+        if (made == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        root_ = made;
+    }
+    ~TempTree() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    const std::string& root() const { return root_; }
+    std::string at(const std::string& relative) const { return root_ + "/" + relative; }
+
+    void dir(const std::string& relative) const {
+        std::filesystem::create_directories(at(relative));
+    }
+    void file(const std::string& relative) const {
+        std::filesystem::create_directories(std::filesystem::path(at(relative)).parent_path());
+        std::ofstream(at(relative)) << "x";
+    }
+    void link(const std::string& relative, const std::string& target) const {
+        ASSERT_EQ(::symlink(target.c_str(), at(relative).c_str()), 0) << relative;
+    }
+
+private:
+    std::string root_;
+};
+
+// Enters a directory and returns to the previous working directory on exit.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& dir) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
+        if (saved_ < 0 || ::chdir(dir.c_str()) != 0) {
+            throw std::runtime_error("cannot enter " + dir);
+        }
+    }
+    ~WorkingDirectory() {
+        if (::fchdir(saved_) != 0) {
+            std::abort();
+        }
+        ::close(saved_);
+    }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    int saved_;
+};
+
+Paths sorted(Paths paths) {
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+Paths walk(const std::string& dir) {
+    auto result = collect_fidl_paths(dir);
+    EXPECT_TRUE(result.has_value()) << dir << ": " << (result ? "" : result.error().message);
+    return result ? *result : Paths{};
+}
+
+// The descriptor the next open would get; unchanged after a walk when every
+// listing was closed.
+int lowest_free_descriptor() {
+    const int probe = ::dup(0);
+    ::close(probe);
+    return probe;
+}
+
+TEST(HasFidlExtension, FollowsTheNameTable) {
+    struct Case {
+        const char* path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a.fidl", true},         {"a.b.fidl", true},     {"..fidl", true},
+        {".hidden.fidl", true},   {".fidl", false},       {"a.FIDL", false},
+        {"a.Fidl", false},        {"a.fidl.bak", false},  {"a.fidl~", false},
+        {"fidl", false},          {"a.fid", false},       {"a.", false},
+        {"", false},              {"..", false},          {".", false},
+        {"a.fidlx", false},       {"a fidl", false},
+        // Only the last component counts.
+        {"dir/a.fidl", true},     {"x.fidl/a", false},    {"dir/.fidl", false},
+        {"dir/..fidl", true},     {"x.fidl/..", false},   {"a.fidl/", false},
+        {"/a.fidl", true},        {"d.x/fidl", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(has_fidl_extension(c.path), c.expected) << "«" << c.path << "»";
+    }
+}
+
+TEST(CollectFidlPaths, WalksNestedFoldersWithOrWithoutTrailingSlash) {
+    TempTree tree;
+    tree.file("proj/a.fidl");
+    tree.file("proj/notes.txt");
+    tree.file("proj/sub/b.fidl");
+    tree.file("proj/sub/deeper/c.fidl");
+    tree.file("proj/x.fidl/inner.fidl");  // a directory with the extension is walked into
+    tree.dir("proj/x.fidl/empty");
+    tree.dir("proj/.hidden");
+    tree.file("proj/.hidden/.h.fidl");
+    for (const char* ignored : {"a.FIDL", ".fidl", "a.fidl.bak", "sub/b.fidl~"}) {
+        tree.file(std::string("proj/") + ignored);
+    }
+
+    const std::string proj = tree.at("proj");
+    const Paths expected = sorted({proj + "/a.fidl", proj + "/sub/b.fidl",
+                                   proj + "/sub/deeper/c.fidl", proj + "/x.fidl/inner.fidl",
+                                   proj + "/.hidden/.h.fidl"});
+    EXPECT_EQ(sorted(walk(proj)), expected);
+    EXPECT_EQ(sorted(walk(proj + "/")), expected);
+
+    // A relative dir stays relative.
+    const WorkingDirectory inside(tree.root());
+    EXPECT_EQ(sorted(walk("proj")), sorted({"proj/a.fidl", "proj/sub/b.fidl",
+                                            "proj/sub/deeper/c.fidl", "proj/x.fidl/inner.fidl",
+                                            "proj/.hidden/.h.fidl"}));
+    EXPECT_EQ(sorted(walk("proj/sub/")), sorted({"proj/sub/b.fidl", "proj/sub/deeper/c.fidl"}));
+}
+
+// A plain recursive walk over the same tree, to pin the exact depth-first order
+// (a subdirectory's files stand where it was met) against the listing order.
+void reference_walk(const std::string& dir, Paths& out) {
+    DIR* listing = ::opendir(dir.c_str());
+    ASSERT_NE(listing, nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        const std::string path = dir + "/" + name;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+            reference_walk(path, out);
+        } else if (has_fidl_extension(name)) {
+            out.push_back(path);
+        }
+    }
+    ::closedir(listing);
+}
+
+TEST(CollectFidlPaths, KeepsListingOrderDepthFirst) {
+    TempTree tree;
+    for (int i = 0; i < 6; ++i) {
+        const std::string top = "d" + std::to_string(i);
+        tree.file(top + "/f" + std::to_string(i) + ".fidl");
+        tree.file(top + "/skip.txt");
+        tree.file("t" + std::to_string(i) + ".fidl");
+        for (int j = 0; j < 4; ++j) {
+            const std::string sub = top + "/s" + std::to_string(j);
+            tree.file(sub + "/g" + std::to_string(j) + ".fidl");
+            tree.file(sub + "/h" + std::to_string(j) + ".fidl");
+            tree.file(sub + "/deep/k.fidl");
+        }
+    }
+    Paths expected;
+    reference_walk(tree.root(), expected);
+    ASSERT_EQ(expected.size(), 6u + 6u + 6u * 4u * 3u);
+    EXPECT_EQ(walk(tree.root()), expected);
+}
+
+TEST(CollectFidlPaths, AnythingButADirectoryGivesAnEmptyList) {
+    TempTree tree;
+    tree.file("x.fidl");
+    tree.link("dangling", "nowhere");
+    tree.link("loop", "loop");
+    tree.dir("empty");
+    tree.file("plain/notes.txt");
+    const std::string with_nul = tree.root() + std::string("\0/x", 3);
+    for (const std::string& dir :
+         {tree.at("missing"), std::string(), tree.at("x.fidl"), tree.at("dangling"),
+          tree.at("loop"), tree.at("x.fidl/"), tree.at("empty"), tree.at("plain"), with_nul}) {
+        EXPECT_EQ(walk(dir), Paths{}) << "«" << dir << "»";
+    }
+}
+
+TEST(CollectFidlPaths, FollowsLinksAndListsNonDirectories) {
+    TempTree tree;
+    tree.file("real/d.fidl");
+    tree.file("target.txt");
+    tree.dir("proj");
+    tree.link("proj/linked", "../real");      // walked like a directory
+    tree.link("proj/y.fidl", "../target.txt");  // a link to a file is listed
+    tree.link("proj/z.fidl", "../nothing");     // dangling: not a directory, so listed
+    tree.link("proj/other", "../target.txt");   // wrong extension
+    ASSERT_EQ(::mkfifo(tree.at("proj/pipe.fidl").c_str(), 0600), 0);
+
+    const std::string proj = tree.at("proj");
+    EXPECT_EQ(sorted(walk(proj)), sorted({proj + "/linked/d.fidl", proj + "/y.fidl",
+                                          proj + "/z.fidl", proj + "/pipe.fidl"}));
+}
+
+TEST(CollectFidlPaths, EndsOnLinkCyclesListingEachNonCyclicPathOnce) {
+    TempTree tree;
+    tree.file("top.fidl");
+    tree.file("dir/a.fidl");
+    tree.link("dir/loop", "..");          // back to the root
+    tree.link("dir/self", ".");           // to itself
+    tree.file("dir/sub/b.fidl");
+    tree.link("dir/sub/up1", "../..");    // two links to the same ancestor
+    tree.link("dir/sub/up2", "../../dir");
+    tree.file("sibling/s.fidl");
+    tree.link("dir/sub/side", "../../sibling");  // not on the descent path: walked
+
+    const std::string& root = tree.root();
+    EXPECT_EQ(sorted(walk(root)),
+              sorted({root + "/top.fidl", root + "/dir/a.fidl", root + "/dir/sub/b.fidl",
+                      root + "/dir/sub/side/s.fidl", root + "/sibling/s.fidl"}));
+
+    // Starting below, the ancestors are not on the descent path, so they are
+    // walked through each link that reaches them.
+    const std::string sub = tree.at("dir/sub");
+    EXPECT_EQ(sorted(walk(sub)),
+              sorted({sub + "/b.fidl", sub + "/side/s.fidl", sub + "/up1/top.fidl",
+                      sub + "/up1/dir/a.fidl", sub + "/up1/sibling/s.fidl",
+                      sub + "/up2/a.fidl", sub + "/up2/loop/top.fidl",
+                      sub + "/up2/loop/sibling/s.fidl"}));
+}
+
+TEST(CollectFidlPaths, SurvivesATreeDeeperThanAnyPath) {
+    TempTree tree;
+    const WorkingDirectory inside(tree.root());
+    constexpr int depth = 10000;
+    std::string shallow;
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(::mkdir("d", 0700), 0) << level;
+        ASSERT_EQ(::chdir("d"), 0) << level;
+        shallow += "/d";
+        if (level == 100) {
+            std::ofstream("found.fidl") << "x";
+            shallow += "/found.fidl";
+        }
+        if (level == depth - 1) {
+            std::ofstream("unreachable.fidl") << "x";
+        }
+    }
+
+    const int free_before = lowest_free_descriptor();
+    // Beyond the longest path the system resolves, a directory counts as a
+    // plain entry and its name lacks the extension.
+    EXPECT_EQ(walk(tree.root()), Paths{tree.root() + shallow.substr(0, shallow.find(".fidl") + 5)});
+    EXPECT_EQ(lowest_free_descriptor(), free_before);
+
+    // Tear down from the bottom: paths this long cannot be removed by name.
+    for (int level = 0; level < depth; ++level) {
+        ::unlink("found.fidl");
+        ::unlink("unreachable.fidl");
+        ASSERT_EQ(::chdir(".."), 0);
+        ASSERT_EQ(::rmdir("d"), 0) << level;
+    }
+}
+
+// Sets the open-file limit so that only `allowed` more descriptors can be
+// opened; restores it on destruction. Permission bits do not stop root, but
+// this limit does.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int allowed) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit tight = saved_;
+        tight.rlim_cur = static_cast<rlim_t>(lowest_free_descriptor() + allowed);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
+
+TEST(CollectFidlPaths, ReportsAListingThatCannotBeOpened) {
+    TempTree tree;
+    tree.file("a.fidl");
+    tree.file("sub/deeper/b.fidl");
+    const int free_before = lowest_free_descriptor();
+
+    for (int allowed : {0, 1, 2}) {
+        std::expected<Paths, IoError> result;
+        {
+            DescriptorLimit limit(allowed);
+            result = collect_fidl_paths(tree.root());
+        }
+        ASSERT_FALSE(result.has_value()) << "allowed " << allowed;
+        EXPECT_EQ(result.error().os_code, EMFILE);
+        // The levels already open were closed on the way out.
+        EXPECT_EQ(lowest_free_descriptor(), free_before);
+    }
+    {
+        DescriptorLimit limit(3);
+        EXPECT_EQ(collect_fidl_paths(tree.root()).value().size(), 2u);
+    }
+}
+
+TEST(LossyUtf8, ReplacesEachMaximalInvalidSubpartOnce) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    const std::string r = "\xEF\xBF\xBD";
+    const Case cases[] = {
+        {"", ""},
+        {"plain/a.fidl", "plain/a.fidl"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        {"a\x80" "b", "a" + r + "b"},
+        {"\xFF\xFE", r + r},
+        {"\xC0\xAF", r + r},                       // overlong lead bytes
+        {"\xE0\x80\xAF", r + r + r},               // overlong three-byte form
+        {"\xED\xA0\x80", r + r + r},               // surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},       // above U+10FFFF
+        {"\xF5\x80", r + r},
+        {"\xE2\x82", r},                           // truncated at the end
+        {"\xE2\x82x", r + "x"},                    // truncated before a valid byte
+        {"\xF0\x9F\x98", r},
+        {"\xF0\x9F\x98\xF0\x9F\x98\x80", r + "\xF0\x9F\x98\x80"},
+        {"\xE2\x82\xC3\xA9", r + "\xC3\xA9"},
+        {"a.\xC3" ".fidl", "a." + r + ".fidl"},
+        {"\xED\x9F\xBF\xEE\x80\x80", "\xED\x9F\xBF\xEE\x80\x80"},  // edges around surrogates
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lossy_utf8(c.bytes), c.text) << testing::PrintToString(c.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::collect

@@ -1,0 +1,72 @@
+// The class FidlFile: the one class Python code can call, and its static
+// method new_from_string.
+#include "python/fidl_file.hpp"
+
+#include "python/binding/args.hpp"
+#include "python/roads.hpp"
+#include "python/view_object.hpp"
+
+namespace velmora::python {
+
+namespace {
+
+// A new FidlFile object owning the view records of one file.
+PyObject* wrap_file(collect::Result<view::FidlFile>&& loaded) {
+    if (!loaded) {
+        binding::raise_fidl_error(loaded.error());
+        return nullptr;
+    }
+    return new_fidl_file_object(std::move(*loaded));
+}
+
+PyObject* fidl_file_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
+    static const binding::Signature signature{"FidlFile.__new__()", {"file_path"}};
+    PyObject* argument[1];
+    if (!binding::match_tuple(signature, args, kwargs, argument)) return nullptr;
+    Py_ssize_t size = 0;
+    const char* path = binding::text_argument(argument[0], "file_path", &size);
+    if (path == nullptr) return nullptr;
+    return binding::guarded([&] {
+        std::string_view text(path, static_cast<std::size_t>(size));
+        return wrap_file(load_fidl_file(text, std::string(text)));
+    });
+}
+
+PyObject* new_from_string(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const binding::Signature signature{"FidlFile.new_from_string()", {"file_string"}};
+    PyObject* argument[1];
+    if (!binding::match_fastcall(signature, args, nargs, kwnames, argument)) return nullptr;
+    Py_ssize_t size = 0;
+    const char* text = binding::text_argument(argument[0], "file_string", &size);
+    if (text == nullptr) return nullptr;
+    return binding::guarded(
+        [&] { return wrap_file(load_fidl_text(std::string_view(text, static_cast<std::size_t>(size)))); });
+}
+
+PyMethodDef methods[] = {
+    {"new_from_string", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&new_from_string)),
+     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, "new_from_string(file_string)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+}  // namespace
+
+PyObject* new_fidl_file_object(view::FidlFile&& file) {
+    auto root = std::make_shared<const view::FidlFile>(std::move(file));
+    return wrap(root, *root);
+}
+
+template <>
+PyObject* type_object<view::FidlFile>() {
+    static PyObject* type = nullptr;
+    if (type == nullptr) {
+        type = make_view_type<view::FidlFile>({
+            {Py_tp_new, reinterpret_cast<void*>(&fidl_file_new)},
+            {Py_tp_doc, const_cast<char*>("FidlFile(file_path)\n--\n\n")},
+            {Py_tp_methods, methods},
+        });
+    }
+    return type;
+}
+
+}  // namespace velmora::python

@@ -1,0 +1,86 @@
+// load_fidl_project(dir): every interface file below a directory, all or nothing.
+#include "python/project.hpp"
+
+#include <vector>
+
+#include "collect/fidl_project.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/errors.hpp"
+#include "python/binding/ref.hpp"
+#include "python/fidl_file.hpp"
+#include "python/roads.hpp"
+
+namespace velmora::python {
+
+namespace {
+
+using binding::Ref;
+
+// The walk's paths, each loaded in turn; the first failure ends the load.
+// A file is opened by the bytes the walk found, and named by their text
+// (invalid UTF-8 replaced by U+FFFD) in `file_path` and in messages.
+collect::Result<std::vector<view::FidlFile>> load_paths(const std::vector<std::string>& paths) {
+    std::vector<view::FidlFile> files;
+    files.reserve(paths.size());
+    for (const std::string& path : paths) {
+        auto loaded = load_fidl_file(path, collect::lossy_utf8(path));
+        if (!loaded) return std::unexpected(std::move(loaded.error()));
+        files.push_back(std::move(*loaded));
+    }
+    return files;
+}
+
+PyObject* load_project(std::string_view dir) {
+    auto paths = collect::collect_fidl_paths(dir);
+    if (!paths) {
+        std::string text = paths.error().plain();
+        PyErr_SetObject(PyExc_ValueError,
+                        Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                                        "replace")).get());
+        return nullptr;
+    }
+    auto files = load_paths(*paths);
+    if (!files) {
+        binding::raise_fidl_error(files.error());
+        return nullptr;
+    }
+    Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(files->size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < files->size(); ++i) {
+        PyObject* file = new_fidl_file_object(std::move((*files)[i]));
+        if (file == nullptr) return nullptr;
+        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), file);
+    }
+    return list.release();
+}
+
+PyObject* load_fidl_project(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const binding::Signature signature{"load_fidl_project()", {"dir"}};
+    PyObject* argument[1];
+    if (!binding::match_fastcall(signature, args, nargs, kwnames, argument)) return nullptr;
+    Ref path = Ref::steal(PyOS_FSPath(argument[0]));
+    if (!path) {
+        binding::name_argument_in_type_error("dir");
+        return nullptr;
+    }
+    if (!PyUnicode_Check(path.get())) {
+        PyErr_Format(PyExc_TypeError, "argument 'dir': '%s' object cannot be converted to str",
+                     Py_TYPE(path.get())->tp_name);
+        return nullptr;
+    }
+    Ref encoded = Ref::steal(PyUnicode_EncodeFSDefault(path.get()));
+    if (!encoded) return nullptr;
+    std::string_view dir(PyBytes_AS_STRING(encoded.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+    return binding::guarded([&] { return load_project(dir); });
+}
+
+}  // namespace
+
+PyMethodDef load_fidl_project_def = {
+    "load_fidl_project",
+    reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&load_fidl_project)),
+    METH_FASTCALL | METH_KEYWORDS,
+    "load_fidl_project(dir)\n--\n\n",
+};
+
+}  // namespace velmora::python

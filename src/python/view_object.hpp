@@ -1,0 +1,150 @@
+// The Python face of the view records: one object layout for all fifteen
+// classes, the conversion of fields into Python values, and the making of
+// the classes from their field lists.
+//
+// Records are immutable, so an object made by an attribute read shares the
+// stored record with its owner (keeping the whole file's records alive)
+// instead of copying the subtree: reads cost time in what they return only.
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "python/binding/errors.hpp"
+#include "python/views.hpp"
+
+namespace velmora::python {
+
+using Owner = std::shared_ptr<const void>;
+
+struct ViewObject {
+    PyObject_HEAD
+    Owner owner;            // keeps the records of one file alive
+    const void* record;     // the record this object shows
+};
+
+// The class of each view record, made once and kept (borrowed reference;
+// null with an exception set when it could not be made).
+template <class R>
+PyObject* type_object();
+template <> PyObject* type_object<view::FidlFile>();
+template <> PyObject* type_object<view::FidlTypeCollection>();
+template <> PyObject* type_object<view::FidlInterface>();
+template <> PyObject* type_object<view::FidlVersion>();
+template <> PyObject* type_object<view::FidlAnnotation>();
+template <> PyObject* type_object<view::FidlAttribute>();
+template <> PyObject* type_object<view::FidlStructure>();
+template <> PyObject* type_object<view::FidlVariableDeclaration>();
+template <> PyObject* type_object<view::FidlTypeDef>();
+template <> PyObject* type_object<view::FidlMethod>();
+template <> PyObject* type_object<view::FidlEnumeration>();
+template <> PyObject* type_object<view::FidlEnumValue>();
+template <> PyObject* type_object<view::FidlImportModel>();
+template <> PyObject* type_object<view::FidlImportNamespace>();
+template <> PyObject* type_object<view::FidlPackage>();
+
+// A new object of the record's class showing `record`, which `owner` keeps alive.
+PyObject* wrap_record(PyObject* type, Owner owner, const void* record);
+
+template <view::ViewRecord R>
+PyObject* wrap(const Owner& owner, const R& record) {
+    PyObject* type = type_object<R>();
+    return type == nullptr ? nullptr : wrap_record(type, owner, &record);
+}
+
+// --- field values ------------------------------------------------------------
+
+PyObject* to_python(const std::string& text, const Owner& owner);
+PyObject* to_python(const collect::PathBytes& path, const Owner& owner);
+PyObject* to_python(bool flag, const Owner& owner);
+PyObject* to_python(std::uint64_t number, const Owner& owner);
+
+template <view::ViewRecord R>
+PyObject* to_python(const R& record, const Owner& owner) {
+    return wrap(owner, record);
+}
+
+template <class T>
+PyObject* to_python(const std::optional<T>& value, const Owner& owner) {
+    if (!value) Py_RETURN_NONE;
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        return to_python(static_cast<std::uint64_t>(*value), owner);
+    } else {
+        return to_python(*value, owner);
+    }
+}
+
+template <class T>
+PyObject* to_python(const std::vector<T>& list, const Owner& owner) {
+    PyObject* result = PyList_New(static_cast<Py_ssize_t>(list.size()));
+    if (result == nullptr) return nullptr;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        PyObject* item = to_python(list[i], owner);
+        if (item == nullptr) {
+            Py_DECREF(result);
+            return nullptr;
+        }
+        PyList_SET_ITEM(result, static_cast<Py_ssize_t>(i), item);
+    }
+    return result;
+}
+
+// --- the classes ---------------------------------------------------------------
+
+template <class R>
+const R& record_of(PyObject* self) {
+    return *static_cast<const R*>(reinterpret_cast<ViewObject*>(self)->record);
+}
+
+template <class R, auto Member>
+PyObject* get_field(PyObject* self, void*) {
+    return binding::guarded([&] { return to_python(record_of<R>(self).*Member, reinterpret_cast<ViewObject*>(self)->owner); });
+}
+
+template <class R>
+PyObject* view_str(PyObject* self) {
+    return binding::guarded([&] {
+        std::string text = collect::dump(record_of<R>(self));
+        return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+    });
+}
+
+// The read-only attributes of R, in field order, ended by the sentinel.
+template <class R>
+PyGetSetDef* getsets() {
+    static std::vector<PyGetSetDef> table = [] {
+        std::vector<PyGetSetDef> defs;
+        struct Visitor {
+            std::vector<PyGetSetDef>& defs;
+            template <auto Member>
+            void field(const char* name) {
+                defs.push_back({name, &get_field<R, Member>, nullptr, nullptr, nullptr});
+            }
+        };
+        view::fields(Visitor{defs}, static_cast<const R*>(nullptr));
+        defs.push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
+        return defs;
+    }();
+    return table.data();
+}
+
+void dealloc_view(PyObject* self);
+
+// Makes the class "velmora.<name>" of R with the given extra slots (tp_new,
+// tp_doc, tp_methods ...): not subclassable, attributes read-only.
+PyObject* make_view_type(const char* qualified_name, PyGetSetDef* getset_table, reprfunc str,
+                         std::vector<PyType_Slot> extra_slots);
+
+template <class R>
+PyObject* make_view_type(std::vector<PyType_Slot> extra_slots) {
+    static const std::string qualified = std::string("velmora.") + view::ClassName<R>::value;
+    return make_view_type(qualified.c_str(), getsets<R>(), &view_str<R>, std::move(extra_slots));
+}
+
+}  // namespace velmora::python

@@ -1,0 +1,58 @@
+import pathlib
+
+import pytest
+
+import velmora
+
+EXAMPLE_TEXT = """\
+package org.example
+
+import model "common/types.fidl"
+import org.example.common.* from "common/types.fidl"
+
+<** @description: A demo interface.
+    @author: someone **>
+interface Demo {
+    version { major 1 minor 0 }
+    attribute UInt8[] level
+    typedef Id is UInt32
+    typedef Ids is UInt32[]
+    struct Point {
+        <** @unit: mm **>
+        Int32 x
+        Int32 y
+    }
+    enumeration Mode {
+        OFF
+        ON = 0x10
+        MAX = 18446744073709551615
+    }
+    method move {
+        in { Point to }
+        out { Boolean done }
+    }
+}
+
+typeCollection Types {
+    typedef Name is String
+}
+"""
+
+
+@pytest.fixture
+def example():
+    return velmora.FidlFile.new_from_string(EXAMPLE_TEXT)
+
+
+@pytest.fixture
+def write_file(tmp_path):
+    def write(relative, content):
+        path = tmp_path / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(content, bytes):
+            path.write_bytes(content)
+        else:
+            path.write_text(content, encoding="utf-8", newline="")
+        return path
+
+    return write

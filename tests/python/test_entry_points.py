@@ -1,0 +1,197 @@
+"""FidlFile(file_path) and FidlFile.new_from_string(file_string): arguments, roads and their errors."""
+import os
+import pathlib
+
+import pytest
+
+import velmora
+
+MISSING = 'Could not read file: Os { code: 2, kind: NotFound, message: "No such file or directory" }'
+NOT_UTF8 = 'Could not read file: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }'
+NUL = 'Could not read file: Error { kind: InvalidInput, message: "file name contained an unexpected NUL byte" }'
+
+
+def test_file_road(write_file):
+    path = write_file("a/x.fidl", "package a.b\r\n// done\r\n")
+    fidl = velmora.FidlFile(str(path))
+    assert fidl.file_path == str(path)
+    assert fidl.package.path == ["a", "b"]
+    assert velmora.FidlFile(file_path=str(path)).package.path == ["a", "b"]
+
+
+def test_file_path_is_kept_as_given(write_file, monkeypatch):
+    path = write_file("rel/x.fidl", "package a\n")
+    monkeypatch.chdir(path.parent.parent)
+    assert velmora.FidlFile("rel/x.fidl").file_path == "rel/x.fidl"
+    assert velmora.FidlFile("./rel//x.fidl").file_path == "./rel//x.fidl"
+
+
+def test_string_road():
+    fidl = velmora.FidlFile.new_from_string("package a\n")
+    assert fidl.file_path is None
+    assert type(fidl) is velmora.FidlFile
+    assert velmora.FidlFile.new_from_string(file_string="package a").package.path == ["a"]
+    instance_call = fidl.new_from_string("package b")
+    assert instance_call.package.path == ["b"]
+
+
+@pytest.mark.parametrize(
+    "make_path, message",
+    [
+        (lambda tmp: str(tmp / "missing.fidl"), MISSING),
+        (lambda tmp: str(tmp) + "/a\0b.fidl", NUL),
+    ],
+)
+def test_file_read_errors(tmp_path, make_path, message):
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile(make_path(tmp_path))
+    assert str(raised.value) == message
+    assert raised.value.args == (message,)
+
+
+def test_directory_is_not_a_file(tmp_path):
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile(str(tmp_path))
+    assert str(raised.value) == (
+        'Could not read file: Os { code: 21, kind: IsADirectory, message: "Is a directory" }'
+    )
+
+
+def test_invalid_utf8_file(write_file):
+    path = write_file("bad.fidl", b"package a\n// \xff\xfe\n")
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile(str(path))
+    assert str(raised.value) == NOT_UTF8
+
+
+def test_unparsable_file_prints_one_line_in_order(write_file, monkeypatch, capsys):
+    path = write_file("tests/bad.fidl", "package a.b\ninterface X {")
+    monkeypatch.chdir(path.parent.parent)
+    print("before")
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile("tests/bad.fidl")
+    assert str(raised.value) == 'Could not parse file: "tests/bad.fidl"'
+    assert capsys.readouterr().out == "before\nFailed with : (true, 12)\n"
+
+
+def test_unparsable_path_is_quoted_as_a_path(write_file, monkeypatch, capsys):
+    path = write_file("it's \"odd\".fidl", "nothing here")
+    monkeypatch.chdir(path.parent)
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile("it's \"odd\".fidl")
+    assert str(raised.value) == 'Could not parse file: "it\\\'s \\"odd\\".fidl"'
+    assert capsys.readouterr().out == "Failed with : (false, 0)\n"
+
+
+@pytest.mark.parametrize(
+    "text, line, message",
+    [
+        ("", "Failed with : (false, 0)", 'Could not parse source string: ""'),
+        ("\ufeffpackage a\n", "Failed with : (false, 0)", 'Could not parse source string: "\ufeffpackage a\\n"'),
+        ("package a\n\tx", "Failed with : (true, 11)", 'Could not parse source string: "package a\\n\\tx"'),
+    ],
+)
+def test_unparsable_string(capsys, text, line, message):
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile.new_from_string(text)
+    assert str(raised.value) == message
+    assert capsys.readouterr().out == line + "\n"
+
+
+def test_accepted_text_prints_nothing(capsys):
+    velmora.FidlFile.new_from_string("package a\n")
+    assert capsys.readouterr().out == ""
+
+
+@pytest.mark.parametrize(
+    "call, message",
+    [
+        (lambda: velmora.FidlFile(), "FidlFile.__new__() missing 1 required argument: 'file_path'"),
+        (lambda: velmora.FidlFile("a", "b"), "FidlFile.__new__() takes 1 positional argument but 2 were given"),
+        (lambda: velmora.FidlFile(path="a"), "FidlFile.__new__() got an unexpected keyword argument 'path'"),
+        (lambda: velmora.FidlFile("a", file_path="b"),
+         "FidlFile.__new__() got multiple values for argument 'file_path'"),
+        (lambda: velmora.FidlFile(pathlib.Path("a.fidl")),
+         "argument 'file_path': 'PosixPath' object cannot be converted to str"),
+        (lambda: velmora.FidlFile(b"a.fidl"), "argument 'file_path': 'bytes' object cannot be converted to str"),
+        (lambda: velmora.FidlFile.new_from_string(),
+         "FidlFile.new_from_string() missing 1 required argument: 'file_string'"),
+        (lambda: velmora.FidlFile.new_from_string(text="x"),
+         "FidlFile.new_from_string() got an unexpected keyword argument 'text'"),
+        (lambda: velmora.FidlFile.new_from_string(None),
+         "argument 'file_string': 'NoneType' object cannot be converted to str"),
+    ],
+)
+def test_argument_errors(call, message):
+    with pytest.raises(TypeError) as raised:
+        call()
+    assert str(raised.value) == message
+
+
+def test_str_subclass_is_accepted():
+    class Text(str):
+        pass
+
+    assert velmora.FidlFile.new_from_string(Text("package a")).package.path == ["a"]
+
+
+def test_lone_surrogates_raise_the_encoder_error():
+    with pytest.raises(UnicodeEncodeError):
+        velmora.FidlFile.new_from_string("package a // \udc80")
+    with pytest.raises(UnicodeEncodeError):
+        velmora.FidlFile("x\udc80.fidl")
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("package a\ninterface A { }\ninterface A { }\n", "The Interface: 'A' already exists!\nFirst Interface\nInterface {"),
+        ("package a\ninterface I { struct S { UInt8 x UInt8 x } }\n", "The Field: 'x' already exists!"),
+        ("package a\ninterface I { enumeration E { A = 1.5 } }\n", "Could not convert '1.5' to an Integer."),
+        ("package a\ninterface I { enumeration E { A = -1 } }\n", "Could not convert '-1' to an Integer."),
+        ("package a\ninterface I { version { major 4294967297 minor 0 } }\n",
+         "Could not convert '4294967297' to an Integer."),
+        ("package a\ntypeCollection { }\n", "The Type collection requires a name\npackage a\ntypeCollection { }\n"),
+        ("package a\ninterface I { method m { } method m { } }\n",
+         "The Method: 'm' already exists.\nFirst Struct\nMethod {"),
+    ],
+)
+def test_model_errors_reach_python_as_value_error(text, message):
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile.new_from_string(text)
+    if message.endswith("{"):
+        assert str(raised.value).startswith(message)
+    else:
+        assert str(raised.value) == message
+
+
+def test_duplicate_message_shows_both_records_in_full():
+    text = "package a\ninterface I {\n  attribute UInt8 s\n  attribute UInt16 s\n}\n"
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile.new_from_string(text)
+    assert str(raised.value) == (
+        "The attribute: 's' already exists.\n"
+        "First Attribute\n"
+        "Attribute {\n"
+        "    start_position: 26,\n"
+        "    end_position: 43,\n"
+        "    annotations: [],\n"
+        '    name: "s",\n'
+        '    type_n: "UInt8",\n'
+        "}\n"
+        "Second Attribute\n"
+        "Attribute {\n"
+        "    start_position: 46,\n"
+        "    end_position: 64,\n"
+        "    annotations: [],\n"
+        '    name: "s",\n'
+        '    type_n: "UInt16",\n'
+        "}"
+    )
+
+
+def test_empty_annotation_contents_are_kept():
+    fidl = velmora.FidlFile.new_from_string("package a\n<** @description:**>\ninterface I { }\n")
+    (annotation,) = fidl.interfaces[0].annotations
+    assert (annotation.name, annotation.contents) == ("description", "")
+    assert '    contents: "",\n' in str(annotation)

@@ -54,3 +54,98 @@ Publisher::Children Publisher::children(NodeIndex index) const {
 }
 
 }  // namespace velmora::parser
+
+namespace velmora::parser {
+
+RawStore::RawStore(std::size_t capacity) {
+    nodes_.reserve(capacity < 1 ? 1 : capacity);
+    nodes_.push_back({0, 0, Rules::Grammar, true});
+}
+
+void RawStore::end_children(NodeIndex owner, std::size_t base) {
+    expect(base <= pending_.size(), "children block begins past the pending stack");
+    std::size_t count = pending_.size() - base;
+    if (count == 0) {
+        return;
+    }
+    // A block never holds more children than there are nodes, so its count fits.
+    edges_.push_back(owner);
+    edges_.push_back(static_cast<NodeIndex>(count));
+    edges_.insert(edges_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(base),
+                  pending_.end());
+    pending_.resize(base);
+}
+
+bool RawStore::index_blocks(std::vector<NodeIndex>& index) const {
+    if (edges_.size() >= max_nodes) {
+        return false;
+    }
+    index.assign(nodes_.size(), 0);
+    std::size_t at = 0;
+    while (at < edges_.size()) {
+        NodeIndex owner = edges_[at];
+        expect(owner < nodes_.size() && index[owner] == 0, "malformed children block");
+        index[owner] = static_cast<NodeIndex>(at + 1);
+        at += 2 + std::size_t{edges_[at + 1]};
+    }
+    expect(at == edges_.size(), "children block runs past the edge array");
+    return true;
+}
+
+std::span<const NodeIndex> RawStore::children(std::span<const NodeIndex> block_index,
+                                              NodeIndex node) const {
+    expect(node < block_index.size(), "node index outside the raw store");
+    NodeIndex block = block_index[node];
+    if (block == 0) {
+        return {};
+    }
+    std::size_t first = std::size_t{block} + 1;
+    return std::span<const NodeIndex>(edges_).subspan(first, edges_[block]);
+}
+
+std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index) {
+    std::size_t n = raw.size();
+    Publisher out(n > 255 ? n / 256 : 16);
+    std::span<const NodeIndex> edges = raw.edges();
+
+    // Explicit stack of child ranges still to copy; every frame above the
+    // first belongs to a node opened in `out`.
+    struct Frame {
+        std::size_t next;
+        std::size_t end;
+    };
+    std::vector<Frame> stack;
+    auto push_children = [&](NodeIndex node) {
+        expect(node < block_index.size(), "node index outside the raw store");
+        std::size_t block = block_index[node];
+        if (block == 0) {
+            stack.push_back({0, 0});
+        } else {
+            stack.push_back({block + 1, block + 1 + edges[block]});
+        }
+    };
+    push_children(0);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.end) {
+            stack.pop_back();
+            if (!stack.empty()) {
+                out.close();
+            }
+            continue;
+        }
+        NodeIndex child = edges[top.next++];
+        const RawNode& node = raw.node(child);
+        if (!node.result || node.start == node.end) {
+            continue;
+        }
+        if (out.size() >= RawStore::max_nodes) {
+            return std::nullopt;
+        }
+        out.open(node.rule, node.start, node.end);
+        push_children(child);
+    }
+    return out;
+}
+
+}  // namespace velmora::parser

@@ -5,17 +5,20 @@
 // subtree end in turn: no per-node child lists, no pointers between nodes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "parser/var_name.hpp"
+#include "parser/rule_id.hpp"
+#include "parser/source.hpp"
 
 namespace velmora::parser {
 
-using Pos = std::uint32_t;
 using NodeIndex = std::uint32_t;
 
 struct Node {
@@ -96,5 +99,70 @@ private:
     std::vector<Stored> nodes_;
     std::vector<NodeIndex> open_;
 };
+
+// One rule evaluation of the raw parse, failed ones included.
+struct RawNode {
+    Pos start;
+    Pos end;
+    Rules rule;
+    bool result;
+};
+static_assert(sizeof(RawNode) <= 12);
+
+// The raw tree of one parse: a graph, since a node reached again through the
+// memo is attached to every parent that asked for it.
+//
+// Every attachment has as parent the node whose body is running, so children
+// gather on one pending stack; when a body ends, its block of children is
+// copied out as [owner, count, child...] into `edges`, and only for nodes
+// that have children. Node 0 is the root placeholder.
+class RawStore {
+public:
+    explicit RawStore(std::size_t capacity);
+
+    std::size_t size() const noexcept { return nodes_.size(); }
+    const RawNode& node(NodeIndex index) const { return nodes_[index]; }
+    std::span<const RawNode> nodes() const noexcept { return nodes_; }
+    std::span<const NodeIndex> edges() const noexcept { return edges_; }
+
+    // Whether one more node still gets a 32-bit index.
+    bool can_add_node() const noexcept { return nodes_.size() < max_nodes; }
+    NodeIndex add_node(Rules rule) {
+        auto index = static_cast<NodeIndex>(nodes_.size());
+        nodes_.push_back({0, 0, rule, false});
+        return index;
+    }
+    void set_node(NodeIndex index, bool result, Pos start, Pos end) {
+        nodes_[index] = {start, end, nodes_[index].rule, result};
+    }
+
+    // Marks where the children of a body about to run begin.
+    std::size_t begin_children() const noexcept { return pending_.size(); }
+    // Copies the children gathered since `base` out as the block of `owner`.
+    void end_children(NodeIndex owner, std::size_t base);
+    // Attaches a node to the node whose body is running.
+    void connect(NodeIndex child) { pending_.push_back(child); }
+
+    // For each node, the offset of its block in `edges` plus one (0 = no
+    // children), written into `index` (resized to the node count). False when
+    // the edge array is too large for 32-bit offsets.
+    bool index_blocks(std::vector<NodeIndex>& index) const;
+    // The children of a node, given the block index made above.
+    std::span<const NodeIndex> children(std::span<const NodeIndex> block_index,
+                                        NodeIndex node) const;
+
+    // One below 2^32, so that a node index plus one still fits in 32 bits.
+    static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
+
+private:
+    std::vector<RawNode> nodes_;
+    std::vector<NodeIndex> edges_;
+    std::vector<NodeIndex> pending_;
+};
+
+// The successful, non-empty matches of a raw tree, each node copied under
+// every kept parent it was attached to. Nothing when the copy would need
+// 2^32 nodes.
+std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index);
 
 }  // namespace velmora::parser

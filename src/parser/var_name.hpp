@@ -1,75 +1,87 @@
 // Rule identifiers of the grammar, and the memoized invocation of rules.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <vector>
+
+#include "parser/publisher.hpp"
+#include "parser/rule_id.hpp"
+#include "parser/source.hpp"
 
 namespace velmora::parser {
 
-// One byte per rule, numbered in ASCII order of the names.
-enum class Rules : std::uint8_t {
-    Grammar = 0,
-    annotation,
-    annotation_block,
-    annotation_content,
-    annotation_name,
-    array,
-    attribute,
-    binary,
-    close_bracket,
-    comment,
-    digits,
-    enum_value,
-    enumeration,
-    exponent,
-    file_path,
-    float_,  // printed "float"
-    fraction,
-    hex,
-    import_model,
-    import_namespace,
-    input_params,
-    integer,
-    interface,
-    major,
-    method,
-    minor,
-    multiline_comment,
-    number,
-    open_bracket,
-    output_params,
-    package,
-    sign,
-    structure,
-    type_collection,
-    type_dec,
-    type_ref,
-    typedef_,  // printed "typedef"
-    variable_declaration,
-    variable_name,
-    version,
-    wildcard,
+class Context;
+
+// A rule body: runs with its own node as parent of the rules it invokes and
+// returns its match, or (false, position) when it does not match.
+using RuleBody = Match (*)(NodeIndex node, Context& context, const Source& source, Pos position);
+
+// The memo, keyed by (rule, position). Found by position rather than by a
+// general hash: one head per text position (node index + 1, 0 = none) and,
+// per node, a link to the previous node started at the same position. The
+// parse moves left to right, so lookups stay in cache.
+class Cache {
+public:
+    Cache(Pos length, std::size_t node_capacity);
+
+    // The node of the finished evaluation of `rule` at `position`, plus one;
+    // 0 when there is none.
+    NodeIndex find(const RawStore& store, Rules rule, Pos position) const {
+        for (NodeIndex entry = heads_[position]; entry != 0; entry = links_[entry - 1]) {
+            if (store.node(entry - 1).rule == rule) {
+                return entry;
+            }
+        }
+        return 0;
+    }
+    // Keeps the link array as long as the node store.
+    void add_node() { links_.push_back(0); }
+    // Records a finished evaluation; an entry is never replaced, since each
+    // (rule, position) is evaluated at most once.
+    void insert(NodeIndex node, Pos position) {
+        links_[node] = heads_[position];
+        heads_[position] = node + 1;
+    }
+    // Drops the memo and hands over the link array for reuse.
+    std::vector<NodeIndex> release();
+
+private:
+    std::vector<NodeIndex> heads_;
+    std::vector<NodeIndex> links_;
 };
 
-inline constexpr std::size_t rule_count = 41;
+// Nesting bound for rule invocations. Far above any real file (they nest a
+// few dozen deep), but a number's exponent is itself an integer with an
+// exponent, so «1e1e1e…» would otherwise nest as deep as the text is long and
+// overflow the native stack. An invocation past the bound is a non-match and
+// stops the parse (see `Context::stopped`).
+inline constexpr std::uint32_t max_rule_depth = 2000;
 
-inline constexpr std::array<std::string_view, rule_count> rule_names = {
-    "Grammar",           "annotation",       "annotation_block", "annotation_content",
-    "annotation_name",   "array",            "attribute",        "binary",
-    "close_bracket",     "comment",          "digits",           "enum_value",
-    "enumeration",       "exponent",         "file_path",        "float",
-    "fraction",          "hex",              "import_model",     "import_namespace",
-    "input_params",      "integer",          "interface",        "major",
-    "method",            "minor",            "multiline_comment", "number",
-    "open_bracket",      "output_params",    "package",          "sign",
-    "structure",         "type_collection",  "type_dec",         "type_ref",
-    "typedef",           "variable_declaration", "variable_name", "version",
-    "wildcard",
+// The state of one parse.
+class Context {
+public:
+    explicit Context(const Source& source);
+
+    RawStore store;
+    Cache cache;
+    // The node whose body is running: the parent of every invocation.
+    NodeIndex running = 0;
+    std::uint32_t depth = 0;
+    // Set when an invocation passed the depth bound or found no 32-bit node
+    // index left. From then on every invocation is a non-match without node
+    // or memo entry, and the driver refuses the text: failing only the one
+    // invocation would let a cut-off match stand, e.g. the rest of a too deep
+    // «1e1e1…» chain would pass as a second enumerator named «e1e1…».
+    bool stopped = false;
+    bool out_of_nodes = false;
 };
 
-constexpr std::string_view rule_name(Rules rule) noexcept {
-    return rule_names[static_cast<std::size_t>(rule)];
-}
+// Evaluates `rule` at `position` at most once per parse. A memo hit attaches
+// the cached node to `parent` and returns the cached match without running
+// the body; a miss creates the node (pre-order index), runs the body, records
+// the outcome in node and memo (failures too) and attaches the node.
+Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                  Pos position, RuleBody body);
 
 }  // namespace velmora::parser

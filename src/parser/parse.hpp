@@ -1,0 +1,29 @@
+// The parse driver: one text in, its pruned tree out, or a refusal line.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "parser/publisher.hpp"
+#include "parser/source.hpp"
+
+namespace velmora::parser {
+
+// Where the refusal line goes. The line is handed over whole, in one call, so
+// a sink can keep it in order with other output (the Python layer writes it
+// through sys.stdout).
+struct FailureSink {
+    void (*write)(void* context, std::string_view line);
+    void* context = nullptr;
+};
+
+// Writes the line to C stdout in one fwrite, then flushes.
+void write_line_to_stdout(void* context, std::string_view line);
+inline constexpr FailureSink write_to_stdout{write_line_to_stdout, nullptr};
+
+// The pruned tree of an accepted text; spans are byte offsets into `text`.
+// A refused text yields nothing after the line
+// "Failed with : (<true|false>, <end>)\n" went to `sink`.
+std::optional<Publisher> parse(std::string_view text, FailureSink sink = write_to_stdout);
+
+}  // namespace velmora::parser

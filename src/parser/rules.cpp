@@ -1,0 +1,774 @@
+#include "parser/rules.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "common/fault.hpp"
+
+namespace velmora::parser {
+
+namespace {
+
+Match match_grammar(NodeIndex, Context&, const Source&, Pos);
+Match match_package(NodeIndex, Context&, const Source&, Pos);
+Match match_import_model(NodeIndex, Context&, const Source&, Pos);
+Match match_import_namespace(NodeIndex, Context&, const Source&, Pos);
+Match match_type_ref(NodeIndex, Context&, const Source&, Pos);
+Match match_array(NodeIndex, Context&, const Source&, Pos);
+Match match_interface(NodeIndex, Context&, const Source&, Pos);
+Match match_type_collection(NodeIndex, Context&, const Source&, Pos);
+Match match_version(NodeIndex, Context&, const Source&, Pos);
+Match match_major(NodeIndex, Context&, const Source&, Pos);
+Match match_minor(NodeIndex, Context&, const Source&, Pos);
+Match match_attribute(NodeIndex, Context&, const Source&, Pos);
+Match match_method(NodeIndex, Context&, const Source&, Pos);
+Match match_input_params(NodeIndex, Context&, const Source&, Pos);
+Match match_output_params(NodeIndex, Context&, const Source&, Pos);
+Match match_typedef(NodeIndex, Context&, const Source&, Pos);
+Match match_structure(NodeIndex, Context&, const Source&, Pos);
+Match match_enumeration(NodeIndex, Context&, const Source&, Pos);
+Match match_enum_value(NodeIndex, Context&, const Source&, Pos);
+Match match_variable_declaration(NodeIndex, Context&, const Source&, Pos);
+Match match_annotation_block(NodeIndex, Context&, const Source&, Pos);
+Match match_annotation(NodeIndex, Context&, const Source&, Pos);
+Match match_annotation_name(NodeIndex, Context&, const Source&, Pos);
+Match match_annotation_content(NodeIndex, Context&, const Source&, Pos);
+Match match_comment(NodeIndex, Context&, const Source&, Pos);
+Match match_multiline_comment(NodeIndex, Context&, const Source&, Pos);
+Match match_name(NodeIndex, Context&, const Source&, Pos);
+Match match_open_bracket(NodeIndex, Context&, const Source&, Pos);
+Match match_close_bracket(NodeIndex, Context&, const Source&, Pos);
+Match match_file_path(NodeIndex, Context&, const Source&, Pos);
+Match match_wildcard(NodeIndex, Context&, const Source&, Pos);
+Match match_number(NodeIndex, Context&, const Source&, Pos);
+Match match_hex(NodeIndex, Context&, const Source&, Pos);
+Match match_binary(NodeIndex, Context&, const Source&, Pos);
+Match match_float(NodeIndex, Context&, const Source&, Pos);
+Match match_integer(NodeIndex, Context&, const Source&, Pos);
+Match match_sign(NodeIndex, Context&, const Source&, Pos);
+Match match_digits(NodeIndex, Context&, const Source&, Pos);
+Match match_fraction(NodeIndex, Context&, const Source&, Pos);
+Match match_exponent(NodeIndex, Context&, const Source&, Pos);
+
+// A rule identifier with its body: what an element of a rule invokes.
+struct RuleRef {
+    Rules rule;
+    RuleBody body;
+};
+
+constexpr RuleRef package_ref{Rules::package, match_package};
+constexpr RuleRef import_model_ref{Rules::import_model, match_import_model};
+constexpr RuleRef import_namespace_ref{Rules::import_namespace, match_import_namespace};
+constexpr RuleRef type_ref_ref{Rules::type_ref, match_type_ref};
+constexpr RuleRef array_ref{Rules::array, match_array};
+constexpr RuleRef interface_ref{Rules::interface, match_interface};
+constexpr RuleRef type_collection_ref{Rules::type_collection, match_type_collection};
+constexpr RuleRef version_ref{Rules::version, match_version};
+constexpr RuleRef major_ref{Rules::major, match_major};
+constexpr RuleRef minor_ref{Rules::minor, match_minor};
+constexpr RuleRef attribute_ref{Rules::attribute, match_attribute};
+constexpr RuleRef method_ref{Rules::method, match_method};
+constexpr RuleRef input_params_ref{Rules::input_params, match_input_params};
+constexpr RuleRef output_params_ref{Rules::output_params, match_output_params};
+constexpr RuleRef typedef_ref{Rules::typedef_, match_typedef};
+constexpr RuleRef structure_ref{Rules::structure, match_structure};
+constexpr RuleRef enumeration_ref{Rules::enumeration, match_enumeration};
+constexpr RuleRef enum_value_ref{Rules::enum_value, match_enum_value};
+constexpr RuleRef variable_declaration_ref{Rules::variable_declaration,
+                                           match_variable_declaration};
+constexpr RuleRef annotation_block_ref{Rules::annotation_block, match_annotation_block};
+constexpr RuleRef annotation_ref{Rules::annotation, match_annotation};
+constexpr RuleRef annotation_name_ref{Rules::annotation_name, match_annotation_name};
+constexpr RuleRef annotation_content_ref{Rules::annotation_content, match_annotation_content};
+constexpr RuleRef comment_ref{Rules::comment, match_comment};
+constexpr RuleRef multiline_comment_ref{Rules::multiline_comment, match_multiline_comment};
+constexpr RuleRef variable_name_ref{Rules::variable_name, match_name};
+constexpr RuleRef type_dec_ref{Rules::type_dec, match_name};
+constexpr RuleRef open_bracket_ref{Rules::open_bracket, match_open_bracket};
+constexpr RuleRef close_bracket_ref{Rules::close_bracket, match_close_bracket};
+constexpr RuleRef file_path_ref{Rules::file_path, match_file_path};
+constexpr RuleRef wildcard_ref{Rules::wildcard, match_wildcard};
+constexpr RuleRef number_ref{Rules::number, match_number};
+constexpr RuleRef hex_ref{Rules::hex, match_hex};
+constexpr RuleRef binary_ref{Rules::binary, match_binary};
+constexpr RuleRef float_ref{Rules::float_, match_float};
+constexpr RuleRef integer_ref{Rules::integer, match_integer};
+constexpr RuleRef sign_ref{Rules::sign, match_sign};
+constexpr RuleRef digits_ref{Rules::digits, match_digits};
+constexpr RuleRef fraction_ref{Rules::fraction, match_fraction};
+constexpr RuleRef exponent_ref{Rules::exponent, match_exponent};
+
+constexpr RuleRef grammar_ref{Rules::Grammar, match_grammar};
+
+// The elements of one rule body, matched left to right from `start`. After
+// the first required element that fails, later elements are not evaluated
+// (no invocation, no node) and the sequence reports (false, start).
+class Sequence {
+public:
+    Sequence(NodeIndex node, Context& context, const Source& source, Pos start)
+        : node_(node), context_(context), source_(source), start_(start), at_(start) {}
+
+    Match result() const { return ok_ ? Match{true, at_} : Match{false, start_}; }
+
+    Match invoke(RuleRef ref, Pos position) const {
+        return invoke_rule(ref.rule, context_, node_, source_, position, ref.body);
+    }
+    // The first alternative that matches at `position`, tried in order.
+    template <std::size_t N>
+    Match first_of(const std::array<RuleRef, N>& alternatives, Pos position) const {
+        for (const RuleRef& ref : alternatives) {
+            if (Match m = invoke(ref, position); m.matched) {
+                return m;
+            }
+        }
+        return {false, position};
+    }
+    Pos skip_ws(Pos position) const { return velmora::parser::ws(node_, context_, source_, position); }
+
+    Sequence& literal(std::string_view text) { return require(source_.match_literal(at_, text)); }
+    Sequence& rule(RuleRef ref) {
+        return ok_ ? require(invoke(ref, at_)) : *this;
+    }
+    Sequence& maybe(RuleRef ref) {
+        return ok_ ? allow(invoke(ref, at_)) : *this;
+    }
+    Sequence& ws() {
+        if (ok_) {
+            at_ = velmora::parser::ws(node_, context_, source_, at_);
+        }
+        return *this;
+    }
+    Sequence& inline_ws() {
+        if (ok_) {
+            at_ = velmora::parser::inline_ws(node_, context_, source_, at_);
+        }
+        return *this;
+    }
+    Sequence& line_tail() {
+        if (ok_) {
+            at_ = velmora::parser::line_tail(node_, context_, source_, at_);
+        }
+        return *this;
+    }
+    Sequence& blanks() {
+        if (ok_) {
+            at_ = velmora::parser::blanks(source_, at_);
+        }
+        return *this;
+    }
+    Sequence& gap() { return ok_ ? require(velmora::parser::gap(source_, at_)) : *this; }
+
+    // A required group: `element` (Pos) -> Match.
+    template <class Element>
+    Sequence& group(Element element) {
+        return ok_ ? require(element(at_)) : *this;
+    }
+    // An optional group.
+    template <class Element>
+    Sequence& maybe_group(Element element) {
+        return ok_ ? allow(element(at_)) : *this;
+    }
+    // X* over a group: `element` (Pos) -> Match.
+    template <class Element>
+    Sequence& repeat(Element element) {
+        while (ok_) {
+            Match m = element(at_);
+            if (!m.matched) {
+                break;
+            }
+            expect(m.end > at_, "repeated element matched nothing");
+            at_ = m.end;
+        }
+        return *this;
+    }
+    // X+ over a group.
+    template <class Element>
+    Sequence& repeat_at_least_once(Element element) {
+        if (ok_) {
+            require(element(at_));
+        }
+        return repeat(element);
+    }
+    // ( ( A / B / ... ) ws )*
+    template <std::size_t N>
+    Sequence& repeat_each_then_ws(const std::array<RuleRef, N>& alternatives) {
+        return repeat([&](Pos position) {
+            Match m = first_of(alternatives, position);
+            return m.matched ? Match{true, skip_ws(m.end)} : m;
+        });
+    }
+    // ( ws X )*: a failed X gives back the whitespace before it.
+    Sequence& repeat_ws_then(RuleRef ref) {
+        return repeat([&](Pos position) {
+            Match m = invoke(ref, skip_ws(position));
+            return m.matched ? m : Match{false, position};
+        });
+    }
+
+private:
+    Sequence& require(Match m) {
+        if (ok_) {
+            if (m.matched) {
+                at_ = m.end;
+            } else {
+                ok_ = false;
+            }
+        }
+        return *this;
+    }
+    Sequence& allow(Match m) {
+        if (m.matched) {
+            at_ = m.end;
+        }
+        return *this;
+    }
+
+    NodeIndex node_;
+    Context& context_;
+    const Source& source_;
+    Pos start_;
+    Pos at_;
+    bool ok_ = true;
+};
+
+bool is_name_start(const Source& s, Pos p) {
+    return s.is_byte(p, '_') || s.in_range(p, 'A', 'Z') || s.in_range(p, 'a', 'z');
+}
+
+bool is_name_byte(const Source& s, Pos p) {
+    return s.in_range(p, '0', '9') || is_name_start(s, p);
+}
+
+Pos skip_digits(const Source& s, Pos p) {
+    while (s.in_range(p, '0', '9')) {
+        ++p;
+    }
+    return p;
+}
+
+// ---- file level ----
+
+Match match_grammar(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.ws()
+        .rule(package_ref)
+        .ws()
+        .repeat_each_then_ws(std::array{import_model_ref, import_namespace_ref})
+        .ws()
+        .repeat_each_then_ws(std::array{interface_ref, type_collection_ref})
+        .ws();
+    return seq.result();
+}
+
+Match match_package(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("package").gap().rule(type_ref_ref).line_tail();
+    return seq.result();
+}
+
+Match match_import_model(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("import").gap().literal("model").gap().rule(file_path_ref).line_tail();
+    return seq.result();
+}
+
+Match match_import_namespace(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("import")
+        .gap()
+        .rule(type_ref_ref)
+        .rule(wildcard_ref)
+        .gap()
+        .literal("from")
+        .gap()
+        .rule(file_path_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_type_ref(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Match name = identifier(s, p);
+    if (!name.matched) {
+        return {false, p};
+    }
+    Pos at = name.end;
+    // A "." belongs to the name only when another part follows it.
+    while (s.is_byte(at, '.')) {
+        Match part = identifier(s, at + 1);
+        if (!part.matched) {
+            break;
+        }
+        at = part.end;
+    }
+    Sequence seq(node, c, s, at);
+    seq.maybe(array_ref);
+    return seq.result();
+}
+
+Match match_array(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.inline_ws().literal("[").inline_ws().literal("]");
+    return seq.result();
+}
+
+// ---- interfaces and type collections ----
+
+Match match_interface(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .literal("interface")
+        .ws()
+        .rule(variable_name_ref)
+        .ws()
+        .rule(open_bracket_ref)
+        .ws()
+        .maybe(version_ref)
+        .ws()
+        .repeat_each_then_ws(
+            std::array{method_ref, typedef_ref, structure_ref, attribute_ref, enumeration_ref})
+        .ws()
+        .rule(close_bracket_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_type_collection(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .literal("typeCollection")
+        .inline_ws()
+        .maybe(variable_name_ref)
+        .ws()
+        .rule(open_bracket_ref)
+        .ws()
+        .maybe(version_ref)
+        .ws()
+        .repeat_each_then_ws(std::array{typedef_ref, structure_ref, enumeration_ref})
+        .rule(close_bracket_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_version(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("version")
+        .ws()
+        .rule(open_bracket_ref)
+        .ws()
+        .rule(major_ref)
+        .ws()
+        .rule(minor_ref)
+        .ws()
+        .rule(close_bracket_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_major(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("major").gap().rule(digits_ref).line_tail();
+    return seq.result();
+}
+
+Match match_minor(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("minor").gap().rule(digits_ref).line_tail();
+    return seq.result();
+}
+
+// ---- members ----
+
+Match match_attribute(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .literal("attribute")
+        .gap()
+        .rule(type_ref_ref)
+        .gap()
+        .rule(variable_name_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_method(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .literal("method")
+        .ws()
+        .rule(variable_name_ref)
+        .ws()
+        .rule(open_bracket_ref)
+        .ws()
+        .maybe(input_params_ref)
+        .ws()
+        .maybe(output_params_ref)
+        .ws()
+        .rule(close_bracket_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match parameter_block(std::string_view keyword, NodeIndex node, Context& c, const Source& s,
+                      Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .literal(keyword)
+        .ws()
+        .rule(open_bracket_ref)
+        .repeat_ws_then(variable_declaration_ref)
+        .ws()
+        .rule(close_bracket_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_input_params(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return parameter_block("in", node, c, s, p);
+}
+
+Match match_output_params(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return parameter_block("out", node, c, s, p);
+}
+
+Match match_typedef(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .blanks()
+        .literal("typedef")
+        .gap()
+        .rule(type_dec_ref)
+        .gap()
+        .literal("is")
+        .gap()
+        .rule(type_ref_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_structure(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .literal("struct")
+        .inline_ws()
+        .rule(type_dec_ref)
+        .ws()
+        .rule(open_bracket_ref)
+        .repeat_ws_then(variable_declaration_ref)
+        .ws()
+        .rule(close_bracket_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_enumeration(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .literal("enumeration")
+        .inline_ws()
+        .rule(type_dec_ref)
+        .ws()
+        .rule(open_bracket_ref)
+        .repeat_ws_then(enum_value_ref)
+        .ws()
+        .rule(close_bracket_ref)
+        .line_tail();
+    return seq.result();
+}
+
+Match match_enum_value(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .rule(variable_name_ref)
+        .inline_ws()
+        .maybe_group([&](Pos at) {
+            Sequence value(node, c, s, at);
+            value.literal("=").inline_ws().rule(number_ref);
+            return value.result();
+        })
+        .inline_ws()
+        .maybe_group([&](Pos at) { return s.match_byte(at, ','); })
+        .line_tail();
+    return seq.result();
+}
+
+Match match_variable_declaration(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.maybe(annotation_block_ref)
+        .ws()
+        .rule(type_ref_ref)
+        .ws()
+        .rule(variable_name_ref)
+        .line_tail();
+    return seq.result();
+}
+
+// ---- annotations ----
+
+Match match_annotation_block(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("<**")
+        .blanks()
+        .repeat_at_least_once([&](Pos at) {
+            if (s.has_literal(at, "**>")) {
+                return Match{false, at};
+            }
+            Match m = seq.invoke(annotation_ref, at);
+            return m.matched ? Match{true, blanks(s, m.end)} : m;
+        })
+        .literal("**>")
+        .ws();
+    return seq.result();
+}
+
+Match match_annotation(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal("@")
+        .rule(annotation_name_ref)
+        .blanks()
+        .literal(":")
+        .rule(annotation_content_ref);
+    return seq.result();
+}
+
+Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
+    Pos at = p;
+    while (is_name_start(s, at)) {
+        ++at;
+    }
+    return {at > p, at > p ? at : p};
+}
+
+Match match_annotation_content(NodeIndex, Context&, const Source& s, Pos p) {
+    Pos at = p;
+    while (at < s.length() && !s.is_byte(at, '@') && !s.has_literal(at, "**>")) {
+        ++at;
+    }
+    return {true, at};
+}
+
+// ---- lexical rules ----
+
+Match match_comment(NodeIndex, Context&, const Source& s, Pos p) {
+    if (!s.has_literal(p, "//")) {
+        return {false, p};
+    }
+    std::size_t line_feed = s.bytes().find('\n', std::size_t{p} + 2);
+    return {true, line_feed == std::string_view::npos ? s.length() : static_cast<Pos>(line_feed)};
+}
+
+Match match_multiline_comment(NodeIndex, Context&, const Source& s, Pos p) {
+    if (!s.has_literal(p, "/*")) {
+        return {false, p};
+    }
+    std::size_t close = s.bytes().find("*/", std::size_t{p} + 2);
+    if (close == std::string_view::npos) {
+        return {false, p};
+    }
+    return {true, static_cast<Pos>(close + 2)};
+}
+
+Match match_name(NodeIndex, Context&, const Source& s, Pos p) { return identifier(s, p); }
+
+Match match_open_bracket(NodeIndex, Context&, const Source& s, Pos p) {
+    return s.match_byte(p, '{');
+}
+
+Match match_close_bracket(NodeIndex, Context&, const Source& s, Pos p) {
+    return s.match_byte(p, '}');
+}
+
+Match match_file_path(NodeIndex, Context&, const Source& s, Pos p) {
+    if (!s.is_byte(p, '"')) {
+        return {false, p};
+    }
+    std::size_t quote = s.bytes().find('"', std::size_t{p} + 1);
+    if (quote == std::string_view::npos) {
+        return {false, p};
+    }
+    return {true, static_cast<Pos>(quote + 1)};
+}
+
+Match match_wildcard(NodeIndex, Context&, const Source& s, Pos p) {
+    return s.match_literal(p, ".*");
+}
+
+Match match_number(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    return seq.first_of(std::array{hex_ref, binary_ref, float_ref, integer_ref}, p);
+}
+
+Match match_hex(NodeIndex, Context&, const Source& s, Pos p) {
+    if (!s.has_literal(p, "0x")) {
+        return {false, p};
+    }
+    Pos at = p + 2;
+    while (s.in_range(at, '0', '9') || s.in_range(at, 'A', 'F') || s.in_range(at, 'a', 'f')) {
+        ++at;
+    }
+    return at > p + 2 ? Match{true, at} : Match{false, p};
+}
+
+Match match_binary(NodeIndex, Context&, const Source& s, Pos p) {
+    if (!s.has_literal(p, "0b")) {
+        return {false, p};
+    }
+    Pos at = p + 2;
+    while (s.is_byte(at, '0') || s.is_byte(at, '1')) {
+        ++at;
+    }
+    return at > p + 2 ? Match{true, at} : Match{false, p};
+}
+
+Match match_float(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.rule(sign_ref).inline_ws().rule(digits_ref).rule(fraction_ref).maybe(exponent_ref);
+    return seq.result();
+}
+
+Match match_integer(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.rule(sign_ref).inline_ws().rule(digits_ref).maybe(exponent_ref);
+    return seq.result();
+}
+
+Match match_sign(NodeIndex, Context&, const Source& s, Pos p) {
+    if (s.is_byte(p, '+') || s.is_byte(p, '-')) {
+        return {true, p + 1};
+    }
+    return {true, p};
+}
+
+Match match_digits(NodeIndex, Context&, const Source& s, Pos p) {
+    Pos at = skip_digits(s, p);
+    return at > p ? Match{true, at} : Match{false, p};
+}
+
+Match match_fraction(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.literal(".").rule(digits_ref);
+    return seq.result();
+}
+
+Match match_exponent(NodeIndex node, Context& c, const Source& s, Pos p) {
+    Sequence seq(node, c, s, p);
+    seq.inline_ws()
+        .group([&](Pos at) {
+            return s.is_byte(at, 'E') ? Match{true, at + 1} : s.match_byte(at, 'e');
+        })
+        .inline_ws()
+        .rule(integer_ref);
+    return seq.result();
+}
+
+constexpr std::array<RuleRef, rule_count> all_rules = {
+    grammar_ref,           annotation_ref,       annotation_block_ref, annotation_content_ref,
+    annotation_name_ref,   array_ref,            attribute_ref,        binary_ref,
+    close_bracket_ref,     comment_ref,          digits_ref,           enum_value_ref,
+    enumeration_ref,       exponent_ref,         file_path_ref,        float_ref,
+    fraction_ref,          hex_ref,              import_model_ref,     import_namespace_ref,
+    input_params_ref,      integer_ref,          interface_ref,        major_ref,
+    method_ref,            minor_ref,            multiline_comment_ref, number_ref,
+    open_bracket_ref,      output_params_ref,    package_ref,          sign_ref,
+    structure_ref,         type_collection_ref,  type_dec_ref,         type_ref_ref,
+    typedef_ref,           variable_declaration_ref, variable_name_ref, version_ref,
+    wildcard_ref,
+};
+
+constexpr bool table_in_identifier_order() {
+    for (std::size_t i = 0; i < all_rules.size(); ++i) {
+        if (static_cast<std::size_t>(all_rules[i].rule) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(table_in_identifier_order());
+
+}  // namespace
+
+RuleBody rule_body(Rules rule) {
+    auto index = static_cast<std::size_t>(rule);
+    expect(index < all_rules.size(), "unknown rule identifier");
+    return all_rules[index].body;
+}
+
+// The whitespace loops try the comment rules first at every position, in the
+// order written, since that order decides which failed nodes exist.
+Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+    for (;;) {
+        if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
+            m.matched) {
+            p = m.end;
+        } else if (m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
+            p = m.end;
+        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') ||
+                   s.is_byte(p, '\n')) {
+            ++p;
+        } else {
+            return p;
+        }
+    }
+}
+
+Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+    for (;;) {
+        if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
+            m.matched) {
+            p = m.end;
+        } else if (m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
+            p = m.end;
+        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
+            ++p;
+        } else {
+            return p;
+        }
+    }
+}
+
+Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
+    for (;;) {
+        if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
+            p = m.end;
+        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
+            ++p;
+        } else {
+            return p;
+        }
+    }
+}
+
+Match gap(const Source& s, Pos p) {
+    Pos at = p;
+    while (s.is_byte(at, ' ') || s.is_byte(at, '\t')) {
+        ++at;
+    }
+    return at > p ? Match{true, at} : Match{false, p};
+}
+
+Pos blanks(const Source& s, Pos p) {
+    while (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') || s.is_byte(p, '\n')) {
+        ++p;
+    }
+    return p;
+}
+
+Match identifier(const Source& s, Pos p) {
+    if (!is_name_start(s, p)) {
+        return {false, p};
+    }
+    Pos at = p + 1;
+    while (is_name_byte(s, at)) {
+        ++at;
+    }
+    return {true, at};
+}
+
+}  // namespace velmora::parser

@@ -1,0 +1,73 @@
+#include "parser/var_name.hpp"
+
+#include <utility>
+
+#include "common/fault.hpp"
+
+namespace velmora::parser {
+
+namespace {
+// Every evaluation costs a node, failed ones included; about 0.64 per byte.
+std::size_t raw_capacity(Pos length) {
+    if (length <= 1) {
+        return 16;
+    }
+    return static_cast<std::size_t>(std::uint64_t{length} * 41U / 64U);
+}
+}  // namespace
+
+Cache::Cache(Pos length, std::size_t node_capacity)
+    : heads_(std::size_t{length} + 1, 0) {
+    links_.reserve(node_capacity);
+    links_.push_back(0);  // the root is never a memo entry
+}
+
+std::vector<NodeIndex> Cache::release() {
+    std::vector<NodeIndex>().swap(heads_);
+    return std::move(links_);
+}
+
+Context::Context(const Source& source)
+    : store(raw_capacity(source.length())), cache(source.length(), raw_capacity(source.length())) {}
+
+Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                  Pos position, RuleBody body) {
+    expect(parent == context.running, "rule invoked with a parent whose body is not running");
+    expect(position <= source.length(), "rule invoked past the end of the text");
+    if (context.stopped) {
+        return {false, position};
+    }
+    RawStore& store = context.store;
+    if (NodeIndex hit = context.cache.find(store, rule, position); hit != 0) {
+        const RawNode& cached = store.node(hit - 1);
+        store.connect(hit - 1);
+        return {cached.result, cached.end};
+    }
+    if (context.depth >= max_rule_depth) {
+        context.stopped = true;
+        return {false, position};
+    }
+    if (!store.can_add_node()) {
+        context.stopped = true;
+        context.out_of_nodes = true;
+        return {false, position};
+    }
+    NodeIndex node = store.add_node(rule);
+    context.cache.add_node();
+    std::size_t children = store.begin_children();
+    context.running = node;
+    ++context.depth;
+    Match outcome = body(node, context, source, position);
+    --context.depth;
+    context.running = parent;
+    expect(outcome.matched ? outcome.end >= position && outcome.end <= source.length()
+                           : outcome.end == position,
+           "rule body returned a span outside its reach");
+    store.end_children(node, children);
+    context.cache.insert(node, position);
+    store.set_node(node, outcome.matched, position, outcome.end);
+    store.connect(node);
+    return outcome;
+}
+
+}  // namespace velmora::parser

@@ -1,0 +1,49 @@
+#include "collect/annotation.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/tree_reading.hpp"
+
+namespace velmora::collect {
+
+namespace {
+
+constexpr std::string_view location = "Annotation::new";
+
+// One `annotation` node; nothing when the node holds neither part.
+Result<std::optional<Annotation>> read_annotation(std::string_view source, const Publisher& tree,
+                                                  NodeIndex node) {
+    std::optional<std::string> name;
+    std::optional<std::string> contents;
+    for (NodeIndex child : tree.children(node)) {
+        switch (rule_of(tree, child)) {
+            case Rules::annotation_name: name = node_text(source, tree, child); break;
+            case Rules::annotation_content: contents = node_text(source, tree, child); break;
+            default: return unexpected_node(tree, child, location);
+        }
+    }
+    if (!name && !contents) return std::nullopt;
+    // Empty contents leave no node behind (empty matches are pruned): a name
+    // alone is an annotation with empty contents. Contents alone cannot be.
+    if (!name) return program_bug("Name and Contents should exist together");
+    return Annotation{std::move(*name), std::move(contents).value_or(std::string())};
+}
+
+}  // namespace
+
+Result<std::vector<Annotation>> build_annotations(std::string_view source, const Publisher& tree,
+                                                  NodeIndex block) {
+    std::vector<Annotation> annotations;
+    for (NodeIndex child : tree.children(block)) {
+        const Rules rule = rule_of(tree, child);
+        if (is_comment(rule) || is_bracket(rule)) continue;
+        if (rule != Rules::annotation) return unexpected_node(tree, child, location);
+        auto annotation = read_annotation(source, tree, child);
+        if (!annotation) return std::unexpected(std::move(annotation.error()));
+        if (*annotation) annotations.push_back(std::move(**annotation));
+    }
+    return annotations;
+}
+
+}  // namespace velmora::collect

@@ -1,0 +1,39 @@
+#include "collect/attribute.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/tree_reading.hpp"
+
+namespace velmora::collect {
+
+Result<Attribute> build_attribute(std::string_view source, const Publisher& tree, NodeIndex node) {
+    const parser::Node attribute_node = tree.get_node(node);
+    Attribute attribute{attribute_node.start, attribute_node.end, {}, {}, {}};
+    std::optional<std::string> name;
+    std::optional<std::string> type_n;
+    for (NodeIndex child : tree.children(node)) {
+        switch (rule_of(tree, child)) {
+            case Rules::comment:
+            case Rules::multiline_comment: break;
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                attribute.annotations = std::move(*annotations);
+                break;
+            }
+            // Attributes keep the type as written, array suffix included.
+            case Rules::type_ref: type_n = node_text(source, tree, child); break;
+            case Rules::variable_name: name = node_text(source, tree, child); break;
+            default: return unexpected_node(tree, child, "Attribute::new");
+        }
+    }
+    if (!name) return program_bug("Uninitialized value: name in Attribute::new");
+    if (!type_n) return program_bug("Uninitialized value: type_n in Attribute::new");
+    attribute.name = std::move(*name);
+    attribute.type_n = std::move(*type_n);
+    return attribute;
+}
+
+}  // namespace velmora::collect

@@ -1,0 +1,90 @@
+#include "collect/enum_value.hpp"
+
+#include <limits>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/tree_reading.hpp"
+
+namespace velmora::collect {
+
+namespace {
+
+constexpr std::string_view location = "EnumValue::new";
+
+std::optional<unsigned> digit_value(char c, unsigned base) {
+    unsigned value = 0;
+    if (c >= '0' && c <= '9') {
+        value = static_cast<unsigned>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+        value = static_cast<unsigned>(c - 'a') + 10U;
+    } else if (c >= 'A' && c <= 'F') {
+        value = static_cast<unsigned>(c - 'A') + 10U;
+    } else {
+        return std::nullopt;
+    }
+    if (value >= base) return std::nullopt;
+    return value;
+}
+
+// One or more digits of `base` and nothing else, judged on the value so that
+// leading zeros never overflow.
+std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base) {
+    if (digits.empty()) return std::nullopt;
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t value = 0;
+    for (char c : digits) {
+        const std::optional<unsigned> digit = digit_value(c, base);
+        if (!digit) return std::nullopt;
+        if (value > (max - *digit) / base) return std::nullopt;
+        value = value * base + *digit;
+    }
+    return value;
+}
+
+std::optional<std::uint64_t> read_prefixed(std::string_view text, std::string_view prefix,
+                                           unsigned base) {
+    if (!text.starts_with(prefix) || text.size() <= prefix.size()) return std::nullopt;
+    return read_digits(text.substr(prefix.size()), base);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_integer(std::string_view text) {
+    std::string_view decimal = text;
+    if (decimal.starts_with('+')) decimal.remove_prefix(1);
+    if (auto value = read_digits(decimal, 10)) return value;
+    if (auto value = read_prefixed(text, "0x", 16)) return value;
+    return read_prefixed(text, "0b", 2);
+}
+
+Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node) {
+    const parser::Node value_node = tree.get_node(node);
+    EnumValue value{value_node.start, value_node.end, {}, {}, std::nullopt};
+    std::optional<std::string> name;
+    for (NodeIndex child : tree.children(node)) {
+        switch (rule_of(tree, child)) {
+            case Rules::comment:
+            case Rules::multiline_comment: break;
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                value.annotations = std::move(*annotations);
+                break;
+            }
+            case Rules::number: {
+                std::string text = node_text(source, tree, child);
+                value.value = parse_integer(text);
+                if (!value.value) return std::unexpected(FidlError::integer_conversion(std::move(text)));
+                break;
+            }
+            case Rules::variable_name: name = node_text(source, tree, child); break;
+            default: return unexpected_node(tree, child, location);
+        }
+    }
+    if (!name) return program_bug("Uninitialized value: name in EnumValue::new");
+    value.name = std::move(*name);
+    return value;
+}
+
+}  // namespace velmora::collect

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include "collect/errors.hpp"
+#include "collect/records.hpp"
+#include "parser/publisher.hpp"
+
+namespace velmora::collect {
+
+// Enumeration::new.
+Result<Enumeration> build_enumeration(std::string_view source, const parser::Publisher& tree,
+                                      parser::NodeIndex node);
+
+}  // namespace velmora::collect

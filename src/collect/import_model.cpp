@@ -1,0 +1,23 @@
+#include "collect/import_model.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/tree_reading.hpp"
+
+namespace velmora::collect {
+
+Result<ImportModel> build_import_model(std::string_view source, const Publisher& tree,
+                                       NodeIndex node) {
+    std::optional<std::string> file_path;
+    for (NodeIndex child : tree.children(node)) {
+        const Rules rule = rule_of(tree, child);
+        if (is_comment(rule)) continue;
+        if (rule != Rules::file_path) return unexpected_node(tree, child, "ImportModel::new");
+        file_path = unquote(tree.get_node(child).text(source));
+    }
+    if (!file_path) return program_bug("Uninitialized value: filepath in ImportModel::new");
+    return ImportModel{std::move(*file_path)};
+}
+
+}  // namespace velmora::collect

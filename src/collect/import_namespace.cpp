@@ -1,0 +1,31 @@
+#include "collect/import_namespace.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collect/tree_reading.hpp"
+
+namespace velmora::collect {
+
+Result<ImportNamespace> build_import_namespace(std::string_view source, const Publisher& tree,
+                                               NodeIndex node) {
+    std::optional<std::vector<std::string>> imports;
+    std::optional<std::string> from;
+    bool wildcard = false;
+    for (NodeIndex child : tree.children(node)) {
+        switch (rule_of(tree, child)) {
+            case Rules::comment:
+            case Rules::multiline_comment: break;
+            case Rules::type_ref: imports = split_dotted(tree.get_node(child).text(source)); break;
+            case Rules::file_path: from = unquote(tree.get_node(child).text(source)); break;
+            case Rules::wildcard: wildcard = true; break;
+            default: return unexpected_node(tree, child, "ImportNamespace::new");
+        }
+    }
+    if (!imports) return program_bug("Uninitialized value: 'import' in ImportNamespace::new");
+    if (!from) return program_bug("Uninitialized value: 'from' in ImportNamespace::new");
+    return ImportNamespace{std::move(*from), std::move(*imports), wildcard};
+}
+
+}  // namespace velmora::collect

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+#include "collect/errors.hpp"
+#include "collect/records.hpp"
+#include "parser/publisher.hpp"
+
+namespace velmora::collect {
+
+// ImportNamespace::new.
+Result<ImportNamespace> build_import_namespace(std::string_view source,
+                                               const parser::Publisher& tree,
+                                               parser::NodeIndex node);
+
+}  // namespace velmora::collect

@@ -1,0 +1,62 @@
+#include "collect/interface.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/attribute.hpp"
+#include "collect/enumeration.hpp"
+#include "collect/method.hpp"
+#include "collect/named_list.hpp"
+#include "collect/structure.hpp"
+#include "collect/tree_reading.hpp"
+#include "collect/type_def.hpp"
+#include "collect/version.hpp"
+
+namespace velmora::collect {
+
+Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node) {
+    const parser::Node interface_node = tree.get_node(node);
+    Interface interface{interface_node.start, interface_node.end, {}, {}, std::nullopt, {}, {}, {}, {}, {}};
+    std::optional<std::string> name;
+    NamedList attributes(interface.attributes);
+    NamedList methods(interface.methods);
+    NamedList structures(interface.structures);
+    NamedList typedefs(interface.typedefs);
+    NamedList enumerations(interface.enumerations);
+    for (NodeIndex child : tree.children(node)) {
+        const Rules rule = rule_of(tree, child);
+        if (is_bracket(rule) || is_comment(rule)) continue;
+        Result<void> step;
+        switch (rule) {
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                interface.annotations = std::move(*annotations);
+                break;
+            }
+            case Rules::variable_name: name = node_text(source, tree, child); break;
+            case Rules::version: step = set_version(interface.version, source, tree, child); break;
+            case Rules::attribute:
+                step = build_and_add(attributes, build_attribute, source, tree, child);
+                break;
+            case Rules::method: step = build_and_add(methods, build_method, source, tree, child); break;
+            case Rules::structure:
+                step = build_and_add(structures, build_structure, source, tree, child);
+                break;
+            case Rules::typedef_:
+                step = build_and_add(typedefs, build_type_def, source, tree, child);
+                break;
+            case Rules::enumeration:
+                step = build_and_add(enumerations, build_enumeration, source, tree, child);
+                break;
+            default: return unexpected_node(tree, child, "Interface::new");
+        }
+        if (!step) return std::unexpected(std::move(step.error()));
+    }
+    if (!name) return program_bug("Uninitialized value: 'name' in Interface::new");
+    interface.name = std::move(*name);
+    return interface;
+}
+
+}  // namespace velmora::collect

@@ -1,0 +1,61 @@
+#include "collect/method.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/named_list.hpp"
+#include "collect/tree_reading.hpp"
+#include "collect/variable_declaration.hpp"
+
+namespace velmora::collect {
+
+Result<void> build_method_params(std::string_view source, const Publisher& tree, NodeIndex block,
+                                 std::vector<VariableDeclaration>& parameters) {
+    NamedList list(parameters);
+    for (NodeIndex child : tree.children(block)) {
+        const Rules rule = rule_of(tree, child);
+        // An annotation block on the in or out group itself is not kept.
+        if (rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule)) continue;
+        if (rule != Rules::variable_declaration) return unexpected_node(tree, child, "Method::params");
+        auto parameter = build_variable_declaration(source, tree, child);
+        if (!parameter) return std::unexpected(std::move(parameter.error()));
+        if (auto added = list.add(std::move(*parameter)); !added) return added;
+    }
+    return {};
+}
+
+Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node) {
+    const parser::Node method_node = tree.get_node(node);
+    Method method{method_node.start, method_node.end, {}, {}, {}, {}};
+    std::optional<std::string> name;
+    for (NodeIndex child : tree.children(node)) {
+        const Rules rule = rule_of(tree, child);
+        if (is_bracket(rule) || is_comment(rule)) continue;
+        switch (rule) {
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                method.annotations = std::move(*annotations);
+                break;
+            }
+            case Rules::variable_name:
+            case Rules::type_dec: name = node_text(source, tree, child); break;
+            case Rules::input_params:
+            case Rules::output_params: {
+                auto& parameters = rule == Rules::input_params ? method.input_parameters
+                                                               : method.output_parameters;
+                if (auto built = build_method_params(source, tree, child, parameters); !built) {
+                    return std::unexpected(std::move(built.error()));
+                }
+                break;
+            }
+            default: return unexpected_node(tree, child, "Method::new");
+        }
+    }
+    if (!name) return program_bug("Uninitialized value: name in Method::new");
+    method.name = std::move(*name);
+    return method;
+}
+
+}  // namespace velmora::collect

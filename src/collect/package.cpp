@@ -1,0 +1,23 @@
+#include "collect/package.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collect/tree_reading.hpp"
+
+namespace velmora::collect {
+
+Result<Package> build_package(std::string_view source, const Publisher& tree, NodeIndex node) {
+    std::optional<std::vector<std::string>> path;
+    for (NodeIndex child : tree.children(node)) {
+        const Rules rule = rule_of(tree, child);
+        if (is_comment(rule)) continue;
+        if (rule != Rules::type_ref) return unexpected_node(tree, child, "Package::new");
+        path = split_dotted(tree.get_node(child).text(source));
+    }
+    if (!path) return program_bug("Uninitialized value in Package::new");
+    return Package{std::move(*path)};
+}
+
+}  // namespace velmora::collect

@@ -1,0 +1,45 @@
+#include "collect/structure.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/named_list.hpp"
+#include "collect/tree_reading.hpp"
+#include "collect/variable_declaration.hpp"
+
+namespace velmora::collect {
+
+Result<Structure> build_structure(std::string_view source, const Publisher& tree, NodeIndex node) {
+    const parser::Node structure_node = tree.get_node(node);
+    Structure structure{structure_node.start, structure_node.end, {}, {}, {}};
+    std::optional<std::string> name;
+    NamedList fields(structure.contents);
+    for (NodeIndex child : tree.children(node)) {
+        const Rules rule = rule_of(tree, child);
+        if (is_bracket(rule) || is_comment(rule)) continue;
+        switch (rule) {
+            case Rules::type_dec: name = node_text(source, tree, child); break;
+            case Rules::variable_declaration: {
+                auto field = build_variable_declaration(source, tree, child);
+                if (!field) return std::unexpected(std::move(field.error()));
+                if (auto added = fields.add(std::move(*field)); !added) {
+                    return std::unexpected(std::move(added.error()));
+                }
+                break;
+            }
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                structure.annotations = std::move(*annotations);
+                break;
+            }
+            default: return unexpected_node(tree, child, "Structure::new");
+        }
+    }
+    if (!name) return program_bug("Uninitialized value: name in Structure::new");
+    structure.name = std::move(*name);
+    return structure;
+}
+
+}  // namespace velmora::collect

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include "collect/errors.hpp"
+#include "collect/records.hpp"
+#include "parser/publisher.hpp"
+
+namespace velmora::collect {
+
+// Structure::new.
+Result<Structure> build_structure(std::string_view source, const parser::Publisher& tree,
+                                  parser::NodeIndex node);
+
+}  // namespace velmora::collect

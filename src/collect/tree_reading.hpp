@@ -1,0 +1,49 @@
+// What every builder shares: reading node texts out of the source text and
+// answering a child it does not expect.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collect/errors.hpp"
+#include "parser/publisher.hpp"
+
+namespace velmora::collect {
+
+using parser::NodeIndex;
+using parser::Publisher;
+using parser::Rules;
+
+// The text a node spans, copied out of the source text.
+inline std::string node_text(std::string_view source, const Publisher& tree, NodeIndex node) {
+    return tree.get_node(node).get_string(source);
+}
+
+inline Rules rule_of(const Publisher& tree, NodeIndex node) { return tree.get_node(node).rule; }
+
+inline bool is_comment(Rules rule) {
+    return rule == Rules::comment || rule == Rules::multiline_comment;
+}
+
+inline bool is_bracket(Rules rule) {
+    return rule == Rules::open_bracket || rule == Rules::close_bracket;
+}
+
+inline std::unexpected<FidlError> unexpected_node(const Publisher& tree, NodeIndex child,
+                                                  std::string_view location) {
+    return std::unexpected(FidlError::unexpected_node(rule_of(tree, child), location));
+}
+
+inline std::unexpected<FidlError> program_bug(std::string text) {
+    return std::unexpected(FidlError::program_bug(std::move(text)));
+}
+
+// A dotted name cut at every "."; empty pieces are kept.
+std::vector<std::string> split_dotted(std::string_view dotted);
+
+// A quoted file path without its two quotes, taken byte for byte.
+std::string unquote(std::string_view quoted);
+
+}  // namespace velmora::collect

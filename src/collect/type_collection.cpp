@@ -1,0 +1,52 @@
+#include "collect/type_collection.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/enumeration.hpp"
+#include "collect/named_list.hpp"
+#include "collect/structure.hpp"
+#include "collect/tree_reading.hpp"
+#include "collect/type_def.hpp"
+#include "collect/version.hpp"
+
+namespace velmora::collect {
+
+Result<TypeCollection> build_type_collection(std::string_view source, const Publisher& tree,
+                                             NodeIndex node) {
+    const parser::Node collection_node = tree.get_node(node);
+    TypeCollection collection{collection_node.start, collection_node.end, {}, {}, std::nullopt, {}, {}, {}};
+    NamedList typedefs(collection.typedefs);
+    NamedList structures(collection.structures);
+    NamedList enumerations(collection.enumerations);
+    for (NodeIndex child : tree.children(node)) {
+        const Rules rule = rule_of(tree, child);
+        if (is_bracket(rule) || is_comment(rule)) continue;
+        Result<void> step;
+        switch (rule) {
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                collection.annotations = std::move(*annotations);
+                break;
+            }
+            case Rules::variable_name: collection.name = node_text(source, tree, child); break;
+            case Rules::version: step = set_version(collection.version, source, tree, child); break;
+            case Rules::structure:
+                step = build_and_add(structures, build_structure, source, tree, child);
+                break;
+            case Rules::typedef_:
+                step = build_and_add(typedefs, build_type_def, source, tree, child);
+                break;
+            case Rules::enumeration:
+                step = build_and_add(enumerations, build_enumeration, source, tree, child);
+                break;
+            default: return unexpected_node(tree, child, "TypeCollection::new");
+        }
+        if (!step) return std::unexpected(std::move(step.error()));
+    }
+    return collection;
+}
+
+}  // namespace velmora::collect

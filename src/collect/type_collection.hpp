@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+#include "collect/errors.hpp"
+#include "collect/records.hpp"
+#include "parser/publisher.hpp"
+
+namespace velmora::collect {
+
+// TypeCollection::new. A collection without a name comes back with an empty
+// name; the file builder refuses it.
+Result<TypeCollection> build_type_collection(std::string_view source,
+                                             const parser::Publisher& tree,
+                                             parser::NodeIndex node);
+
+}  // namespace velmora::collect

@@ -1,0 +1,45 @@
+#include "collect/type_def.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/tree_reading.hpp"
+#include "collect/type_ref.hpp"
+
+namespace velmora::collect {
+
+Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, NodeIndex node) {
+    const parser::Node typedef_node = tree.get_node(node);
+    TypeDef type_def{typedef_node.start, typedef_node.end, {}, {}, {}, false};
+    std::optional<std::string> name;
+    std::optional<TypeRef> type;
+    for (NodeIndex child : tree.children(node)) {
+        switch (rule_of(tree, child)) {
+            case Rules::comment:
+            case Rules::multiline_comment: break;
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                type_def.annotations = std::move(*annotations);
+                break;
+            }
+            case Rules::type_dec: name = node_text(source, tree, child); break;
+            case Rules::type_ref: {
+                auto read = read_type_ref(source, tree, child);
+                if (!read) return std::unexpected(std::move(read.error()));
+                type = std::move(*read);
+                break;
+            }
+            default: return unexpected_node(tree, child, "TypeDef::new");
+        }
+    }
+    if (!name) return program_bug("Uninitialized value: name in TypeDef::new");
+    if (!type) return program_bug("Uninitialized value: type_n in TypeDef::new");
+    type_def.name = std::move(*name);
+    type_def.type_n = std::move(type->type_n);
+    type_def.is_array = type->is_array;
+    return type_def;
+}
+
+}  // namespace velmora::collect

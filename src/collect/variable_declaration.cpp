@@ -1,0 +1,46 @@
+#include "collect/variable_declaration.hpp"
+
+#include <optional>
+#include <string>
+
+#include "collect/annotation.hpp"
+#include "collect/tree_reading.hpp"
+#include "collect/type_ref.hpp"
+
+namespace velmora::collect {
+
+Result<VariableDeclaration> build_variable_declaration(std::string_view source,
+                                                       const Publisher& tree, NodeIndex node) {
+    const parser::Node declaration_node = tree.get_node(node);
+    VariableDeclaration declaration{declaration_node.start, declaration_node.end, {}, {}, {}, false};
+    std::optional<std::string> name;
+    std::optional<TypeRef> type;
+    for (NodeIndex child : tree.children(node)) {
+        switch (rule_of(tree, child)) {
+            case Rules::comment:
+            case Rules::multiline_comment: break;
+            case Rules::annotation_block: {
+                auto annotations = build_annotations(source, tree, child);
+                if (!annotations) return std::unexpected(std::move(annotations.error()));
+                declaration.annotations = std::move(*annotations);
+                break;
+            }
+            case Rules::type_ref: {
+                auto read = read_type_ref(source, tree, child);
+                if (!read) return std::unexpected(std::move(read.error()));
+                type = std::move(*read);
+                break;
+            }
+            case Rules::variable_name: name = node_text(source, tree, child); break;
+            default: return unexpected_node(tree, child, "VariableDeclaration::new");
+        }
+    }
+    if (!name) return program_bug("Uninitialized value: name in VariableDeclaration::new");
+    if (!type) return program_bug("Uninitialized value: type_n in VariableDeclaration::new");
+    declaration.name = std::move(*name);
+    declaration.type_n = std::move(type->type_n);
+    declaration.is_array = type->is_array;
+    return declaration;
+}
+
+}  // namespace velmora::collect

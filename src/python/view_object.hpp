@@ -115,19 +115,21 @@ PyObject* view_str(PyObject* self) {
     });
 }
 
+template <class R>
+struct GetsetVisitor {
+    std::vector<PyGetSetDef>& defs;
+    template <auto Member>
+    void field(const char* name) {
+        defs.push_back({name, &get_field<R, Member>, nullptr, nullptr, nullptr});
+    }
+};
+
 // The read-only attributes of R, in field order, ended by the sentinel.
 template <class R>
 PyGetSetDef* getsets() {
     static std::vector<PyGetSetDef> table = [] {
         std::vector<PyGetSetDef> defs;
-        struct Visitor {
-            std::vector<PyGetSetDef>& defs;
-            template <auto Member>
-            void field(const char* name) {
-                defs.push_back({name, &get_field<R, Member>, nullptr, nullptr, nullptr});
-            }
-        };
-        view::fields(Visitor{defs}, static_cast<const R*>(nullptr));
+        view::fields(GetsetVisitor<R>{defs}, static_cast<const R*>(nullptr));
         defs.push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
         return defs;
     }();

@@ -246,17 +246,19 @@ template <ViewRecord R>
 std::string_view record_name(const R&) {
     return ClassName<R>::value;
 }
+template <class D, class R>
+struct DumpVisitor {
+    D& dumper;
+    const R& record;
+    template <auto Member>
+    void field(const char* name) {
+        dumper.field(name, record.*Member);
+    }
+};
+
 template <class D, ViewRecord R>
 void describe(D& d, const R& record) {
-    struct Visitor {
-        D& dumper;
-        const R& record;
-        template <auto Member>
-        void field(const char* name) {
-            dumper.field(name, record.*Member);
-        }
-    };
-    fields(Visitor{d, record}, static_cast<const R*>(nullptr));
+    fields(DumpVisitor<D, R>{d, record}, static_cast<const R*>(nullptr));
 }
 
 }  // namespace velmora::python::view

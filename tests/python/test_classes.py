@@ -35,7 +35,7 @@ def test_class_identity_and_attributes(name):
     descriptors = [k for k, v in vars(cls).items() if type(v).__name__ == "getset_descriptor"]
     assert descriptors == ATTRIBUTES[name]
     if name == "FidlFile":
-        assert cls.__doc__ is None and cls.__text_signature__ == "(file_path)"
+        assert cls.__doc__ == "" and cls.__text_signature__ == "(file_path)"
     else:
         assert cls.__doc__ is None
 

@@ -87,7 +87,7 @@ def test_unparsable_path_is_quoted_as_a_path(write_file, monkeypatch, capsys):
     "text, line, message",
     [
         ("", "Failed with : (false, 0)", 'Could not parse source string: ""'),
-        ("\ufeffpackage a\n", "Failed with : (false, 0)", 'Could not parse source string: "\ufeffpackage a\\n"'),
+        ("\ufeffpackage a\n", "Failed with : (false, 0)", 'Could not parse source string: "\\u{feff}package a\\n"'),
         ("package a\n\tx", "Failed with : (true, 11)", 'Could not parse source string: "package a\\n\\tx"'),
     ],
 )

@@ -27,14 +27,20 @@ std::vector<NodeIndex> Cache::release() {
     return std::move(links_);
 }
 
-Context::Context(const Source& source)
-    : store(raw_capacity(source.length())), cache(source.length(), raw_capacity(source.length())) {}
+Context::Context(const Source& source, const StartSets* shortcuts)
+    : store(raw_capacity(source.length())),
+      cache(source.length(), raw_capacity(source.length())),
+      start_sets(shortcuts) {}
 
 Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
                   Pos position, RuleBody body) {
     expect(parent == context.running, "rule invoked with a parent whose body is not running");
     expect(position <= source.length(), "rule invoked past the end of the text");
     if (context.stopped) {
+        return {false, position};
+    }
+    if (context.start_sets != nullptr &&
+        !(*context.start_sets)[static_cast<std::size_t>(rule)].admits(source, position)) {
         return {false, position};
     }
     RawStore& store = context.store;

@@ -1,6 +1,7 @@
 // Rule identifiers of the grammar, and the memoized invocation of rules.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,22 @@
 namespace velmora::parser {
 
 class Context;
+
+// The bytes at which a rule can begin a match, and whether it can match
+// empty (so also at the end of the text).
+struct StartSet {
+    std::array<std::uint64_t, 4> bytes{};
+    bool can_be_empty = false;
+
+    bool admits(const Source& source, Pos position) const {
+        if (position >= source.length()) {
+            return can_be_empty;
+        }
+        std::uint8_t b = source.byte_at(position);
+        return ((bytes[b >> 6U] >> (b & 63U)) & 1U) != 0;
+    }
+};
+using StartSets = std::array<StartSet, rule_count>;
 
 // A rule body: runs with its own node as parent of the rules it invokes and
 // returns its match, or (false, position) when it does not match.
@@ -61,10 +78,15 @@ inline constexpr std::uint32_t max_rule_depth = 2000;
 // The state of one parse.
 class Context {
 public:
-    explicit Context(const Source& source);
+    // With `start_sets`, an evaluation that cannot begin at its first byte
+    // is answered as a non-match without node or memo entry: the pruned tree
+    // stays the same, since pruning drops failed nodes anyway. Without them
+    // the engine records every evaluation.
+    explicit Context(const Source& source, const StartSets* start_sets = nullptr);
 
     RawStore store;
     Cache cache;
+    const StartSets* start_sets;
     // The node whose body is running: the parent of every invocation.
     NodeIndex running = 0;
     std::uint32_t depth = 0;

@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +18,9 @@ namespace {
 
 using testing::FlatNode;
 using testing::flatten;
+using testing::generate;
 using testing::parse_capturing;
+using testing::shared_dir;
 using R = Rules;
 
 // The raw store of one parse, children indexed, memo released.
@@ -276,44 +274,6 @@ TEST(Limits, MegabyteExponentChainIsRefusedWithoutCrash) {
     auto outcome = parse_capturing(enumeration_with_value(exponent_chain(512 * 1024)));
     EXPECT_FALSE(outcome.tree.has_value());
     EXPECT_EQ(outcome.printed, "Failed with : (true, 10)\n");
-}
-
-std::string shared_dir() {
-    if (const char* dir = std::getenv("VELMORA_SHARED_DIR")) {
-        return dir;
-    }
-#ifdef VELMORA_SHARED_DIR
-    return VELMORA_SHARED_DIR;
-#else
-    return "";
-#endif
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Writes a generated file into the test's temp dir; empty when the
-// generator is not at hand.
-std::string generate(const std::string& size, int seed) {
-    std::string tool = shared_dir() + "/tools/gen_fidl.py";
-    if (shared_dir().empty() || !std::ifstream(tool)) {
-        return "";
-    }
-    const char* python = std::getenv("VELMORA_PYTHON");
-    std::string out = ::testing::TempDir() + "velmora_gen_" + size + "_" + std::to_string(seed) +
-                      ".fidl";
-    std::string command = std::string(python != nullptr ? python : "python3") + " " + tool +
-                          " --bytes " + size + " --seed " + std::to_string(seed) + " -o " + out;
-    if (std::system(command.c_str()) != 0) {
-        return "";
-    }
-    std::string text = read_file(out);
-    std::remove(out.c_str());
-    return text;
 }
 
 TEST(Limits, TenMegabyteGeneratedFileParses) {

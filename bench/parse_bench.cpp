@@ -30,26 +30,27 @@ std::string read_file(const char* path) {
 
 void discard(void*, std::string_view) {}
 
-void bench_file(const char* path) {
+void bench_file(const char* path, bool shortcuts) {
     std::string text = read_file(path);
+    ParseOptions options{.shortcuts = shortcuts};
     double best = 1e30;
     std::size_t pruned = 0;
     bool accepted = false;
     for (int run = 0; run < 5; ++run) {
         auto start = std::chrono::steady_clock::now();
-        auto tree = parse(text, FailureSink{discard, nullptr});
+        auto tree = parse(text, FailureSink{discard, nullptr}, options);
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         best = std::min(best, seconds);
         accepted = tree.has_value();
         pruned = tree ? tree->size() : 0;
     }
     Source source(text);
-    Context context(source);
+    Context context(source, shortcuts ? &rule_start_sets() : nullptr);
     invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
     double bytes = static_cast<double>(text.size());
-    std::printf("%s: %zu bytes, accepted %d, best %.3f s = %.1f MB/s, raw nodes %zu (%.3f/byte), "
+    std::printf("%s (shortcuts %s): %zu bytes, accepted %d, best %.3f s = %.1f MB/s, raw nodes %zu (%.3f/byte), "
                 "pruned nodes %zu (%.4f/byte), edges %zu\n",
-                path, text.size(), accepted, best, bytes / best / 1e6, context.store.size(),
+                path, shortcuts ? "on" : "off", text.size(), accepted, best, bytes / best / 1e6, context.store.size(),
                 static_cast<double>(context.store.size()) / bytes, pruned,
                 static_cast<double>(pruned) / bytes, context.store.edges().size());
 }
@@ -93,7 +94,8 @@ std::string exponent_text(std::size_t exponents) {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        bench_file(argv[i]);
+        bench_file(argv[i], false);
+        bench_file(argv[i], true);
     }
     // Each exponent nests two invocations (exponent, integer).
     std::size_t shallow = stack_used(exponent_text(100));

@@ -99,11 +99,32 @@ public:
     bool out_of_nodes = false;
 };
 
+// The memo miss of `invoke_rule`: creates the node, runs the body, records
+// the outcome.
+Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                    Pos position, RuleBody body);
+
 // Evaluates `rule` at `position` at most once per parse. A memo hit attaches
 // the cached node to `parent` and returns the cached match without running
 // the body; a miss creates the node (pre-order index), runs the body, records
 // the outcome in node and memo (failures too) and attaches the node.
-Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
-                  Pos position, RuleBody body);
+// Inline, because most invocations end here: skipped or found in the memo.
+inline Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                         Pos position, RuleBody body) {
+    if (context.stopped) {
+        return {false, position};
+    }
+    if (context.start_sets != nullptr &&
+        !(*context.start_sets)[static_cast<std::size_t>(rule)].admits(source, position)) {
+        return {false, position};
+    }
+    if (NodeIndex hit = context.cache.find(context.store, rule, position); hit != 0) {
+        expect(parent == context.running, "rule invoked with a parent whose body is not running");
+        const RawNode& cached = context.store.node(hit - 1);
+        context.store.connect(hit - 1);
+        return {cached.result, cached.end};
+    }
+    return evaluate_rule(rule, context, parent, source, position, body);
+}
 
 }  // namespace velmora::parser

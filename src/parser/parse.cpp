@@ -26,7 +26,7 @@ void write_line_to_stdout(void*, std::string_view line) {
     std::fflush(stdout);
 }
 
-std::optional<Publisher> parse(std::string_view text, FailureSink sink) {
+std::optional<Publisher> parse(std::string_view text, FailureSink sink, ParseOptions options) {
     // Positions are 32 bits: a text of 2^32 bytes or more is refused before
     // any matching, as "Failed with : (false, 0)", the line of a text that
     // holds no package declaration.
@@ -40,7 +40,7 @@ std::optional<Publisher> parse(std::string_view text, FailureSink sink) {
     bool stopped = false;
     bool out_of_nodes = false;
     {
-        Context context(source);
+        Context context(source, options.shortcuts ? &rule_start_sets() : nullptr);
         outcome = invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
         stopped = context.stopped;
         out_of_nodes = context.out_of_nodes;

@@ -21,9 +21,16 @@ struct FailureSink {
 void write_line_to_stdout(void* context, std::string_view line);
 inline constexpr FailureSink write_to_stdout{write_line_to_stdout, nullptr};
 
+struct ParseOptions {
+    // Skip evaluations that provably fail at their first byte. Off, the
+    // engine records every evaluation; the pruned tree is the same.
+    bool shortcuts = true;
+};
+
 // The pruned tree of an accepted text; spans are byte offsets into `text`.
 // A refused text yields nothing after the line
 // "Failed with : (<true|false>, <end>)\n" went to `sink`.
-std::optional<Publisher> parse(std::string_view text, FailureSink sink = write_to_stdout);
+std::optional<Publisher> parse(std::string_view text, FailureSink sink = write_to_stdout,
+                               ParseOptions options = {});
 
 }  // namespace velmora::parser

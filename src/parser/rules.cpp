@@ -692,7 +692,90 @@ constexpr bool table_in_identifier_order() {
 }
 static_assert(table_in_identifier_order());
 
+// ---- first bytes ----
+
+constexpr std::string_view name_start = "_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view digit = "0123456789";
+// What `ws`, `inline_ws` and `blanks` can begin with.
+constexpr std::string_view ws_start = "/ \t\r\n";
+constexpr std::string_view inline_ws_start = "/ \t\r";
+constexpr std::string_view blank = " \t\r\n";
+
+struct StartEntry {
+    Rules rule;
+    // The union of these; parts left out are empty.
+    std::string_view bytes[3] = {};
+};
+
+// Each set follows the rule's leading elements: an optional or possibly
+// empty element adds what follows it. `sign` and `annotation_content` can
+// match empty anywhere and are never skipped.
+constexpr StartEntry start_entries[] = {
+    {Rules::Grammar, {ws_start, "p"}},
+    {Rules::annotation, {"@"}},
+    {Rules::annotation_block, {"<"}},
+    {Rules::annotation_name, {name_start}},
+    {Rules::array, {inline_ws_start, "["}},
+    {Rules::attribute, {"<", ws_start, "a"}},
+    {Rules::binary, {"0"}},
+    {Rules::close_bracket, {"}"}},
+    {Rules::comment, {"/"}},
+    {Rules::digits, {digit}},
+    {Rules::enum_value, {"<", ws_start, name_start}},
+    {Rules::enumeration, {"<", ws_start, "e"}},
+    {Rules::exponent, {inline_ws_start, "Ee"}},
+    {Rules::file_path, {"\""}},
+    {Rules::float_, {"+-", inline_ws_start, digit}},
+    {Rules::fraction, {"."}},
+    {Rules::hex, {"0"}},
+    {Rules::import_model, {"i"}},
+    {Rules::import_namespace, {"i"}},
+    {Rules::input_params, {"<", ws_start, "i"}},
+    {Rules::integer, {"+-", inline_ws_start, digit}},
+    {Rules::interface, {"<", ws_start, "i"}},
+    {Rules::major, {"m"}},
+    {Rules::method, {"<", ws_start, "m"}},
+    {Rules::minor, {"m"}},
+    {Rules::multiline_comment, {"/"}},
+    {Rules::number, {"+-", inline_ws_start, digit}},
+    {Rules::open_bracket, {"{"}},
+    {Rules::output_params, {"<", ws_start, "o"}},
+    {Rules::package, {"p"}},
+    {Rules::structure, {"<", ws_start, "s"}},
+    {Rules::type_collection, {"<", ws_start, "t"}},
+    {Rules::type_dec, {name_start}},
+    {Rules::type_ref, {name_start}},
+    {Rules::typedef_, {"<", blank, "t"}},
+    {Rules::variable_declaration, {"<", ws_start, name_start}},
+    {Rules::variable_name, {name_start}},
+    {Rules::version, {"v"}},
+    {Rules::wildcard, {"."}},
+};
+
+constexpr StartSets make_start_sets() {
+    StartSets sets{};
+    for (StartSet& set : sets) {
+        set.bytes = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
+        set.can_be_empty = true;
+    }
+    for (const StartEntry& entry : start_entries) {
+        std::array<std::uint64_t, 4> bytes{};
+        for (const std::string_view& part : entry.bytes) {
+            for (char c : part) {
+                auto b = static_cast<unsigned char>(c);
+                bytes[b >> 6U] |= std::uint64_t{1} << (b & 63U);
+            }
+        }
+        sets[static_cast<std::size_t>(entry.rule)] = StartSet{bytes, false};
+    }
+    return sets;
+}
+
+constexpr StartSets start_sets = make_start_sets();
+
 }  // namespace
+
+const StartSets& rule_start_sets() { return start_sets; }
 
 RuleBody rule_body(Rules rule) {
     auto index = static_cast<std::size_t>(rule);

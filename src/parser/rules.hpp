@@ -10,6 +10,10 @@ namespace velmora::parser {
 // one body (`identifier`) but stay separate rules with separate memo entries.
 RuleBody rule_body(Rules rule);
 
+// For each rule, the bytes its match can begin with: an evaluation anywhere
+// else provably fails at its first byte and may be skipped.
+const StartSets& rule_start_sets();
+
 // Inline matchers: no identifier, no node of their own. Those that skip
 // comments take the running rule's node, so comment nodes hang under it.
 Pos ws(NodeIndex node, Context& context, const Source& source, Pos position);

@@ -11,9 +11,4 @@ Source::Source(std::string_view text) : bytes_(text), length_(0) {
     length_ = static_cast<Pos>(text.size());
 }
 
-std::uint8_t Source::byte_at(Pos position) const {
-    expect(position < length_, "byte read past the end of the text");
-    return raw(position);
-}
-
 }  // namespace velmora::parser

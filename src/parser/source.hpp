@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/fault.hpp"
+
 namespace velmora::parser {
 
 using Pos = std::uint32_t;
@@ -28,7 +30,10 @@ public:
     std::string_view bytes() const noexcept { return bytes_; }
 
     // The byte at a position below `length`; anything else is a fault.
-    std::uint8_t byte_at(Pos position) const;
+    std::uint8_t byte_at(Pos position) const {
+        expect(position < length_, "byte read past the end of the text");
+        return raw(position);
+    }
 
     bool is_byte(Pos position, std::uint8_t byte) const noexcept {
         return position < length_ && raw(position) == byte;

@@ -27,22 +27,16 @@ std::vector<NodeIndex> Cache::release() {
     return std::move(links_);
 }
 
-Context::Context(const Source& source)
-    : store(raw_capacity(source.length())), cache(source.length(), raw_capacity(source.length())) {}
+Context::Context(const Source& source, const StartSets* shortcuts)
+    : store(raw_capacity(source.length())),
+      cache(source.length(), raw_capacity(source.length())),
+      start_sets(shortcuts) {}
 
-Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
-                  Pos position, RuleBody body) {
+Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                    Pos position, RuleBody body) {
     expect(parent == context.running, "rule invoked with a parent whose body is not running");
     expect(position <= source.length(), "rule invoked past the end of the text");
-    if (context.stopped) {
-        return {false, position};
-    }
     RawStore& store = context.store;
-    if (NodeIndex hit = context.cache.find(store, rule, position); hit != 0) {
-        const RawNode& cached = store.node(hit - 1);
-        store.connect(hit - 1);
-        return {cached.result, cached.end};
-    }
     if (context.depth >= max_rule_depth) {
         context.stopped = true;
         return {false, position};

@@ -1,6 +1,7 @@
 // Rule identifiers of the grammar, and the memoized invocation of rules.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,22 @@
 namespace velmora::parser {
 
 class Context;
+
+// The bytes at which a rule can begin a match, and whether it can match
+// empty (so also at the end of the text).
+struct StartSet {
+    std::array<std::uint64_t, 4> bytes{};
+    bool can_be_empty = false;
+
+    bool admits(const Source& source, Pos position) const {
+        if (position >= source.length()) {
+            return can_be_empty;
+        }
+        std::uint8_t b = source.byte_at(position);
+        return ((bytes[b >> 6U] >> (b & 63U)) & 1U) != 0;
+    }
+};
+using StartSets = std::array<StartSet, rule_count>;
 
 // A rule body: runs with its own node as parent of the rules it invokes and
 // returns its match, or (false, position) when it does not match.
@@ -61,10 +78,15 @@ inline constexpr std::uint32_t max_rule_depth = 2000;
 // The state of one parse.
 class Context {
 public:
-    explicit Context(const Source& source);
+    // With `start_sets`, an evaluation that cannot begin at its first byte
+    // is answered as a non-match without node or memo entry: the pruned tree
+    // stays the same, since pruning drops failed nodes anyway. Without them
+    // the engine records every evaluation.
+    explicit Context(const Source& source, const StartSets* start_sets = nullptr);
 
     RawStore store;
     Cache cache;
+    const StartSets* start_sets;
     // The node whose body is running: the parent of every invocation.
     NodeIndex running = 0;
     std::uint32_t depth = 0;
@@ -77,11 +99,32 @@ public:
     bool out_of_nodes = false;
 };
 
+// The memo miss of `invoke_rule`: creates the node, runs the body, records
+// the outcome.
+Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                    Pos position, RuleBody body);
+
 // Evaluates `rule` at `position` at most once per parse. A memo hit attaches
 // the cached node to `parent` and returns the cached match without running
 // the body; a miss creates the node (pre-order index), runs the body, records
 // the outcome in node and memo (failures too) and attaches the node.
-Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
-                  Pos position, RuleBody body);
+// Inline, because most invocations end here: skipped or found in the memo.
+inline Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                         Pos position, RuleBody body) {
+    if (context.stopped) {
+        return {false, position};
+    }
+    if (context.start_sets != nullptr &&
+        !(*context.start_sets)[static_cast<std::size_t>(rule)].admits(source, position)) {
+        return {false, position};
+    }
+    if (NodeIndex hit = context.cache.find(context.store, rule, position); hit != 0) {
+        expect(parent == context.running, "rule invoked with a parent whose body is not running");
+        const RawNode& cached = context.store.node(hit - 1);
+        context.store.connect(hit - 1);
+        return {cached.result, cached.end};
+    }
+    return evaluate_rule(rule, context, parent, source, position, body);
+}
 
 }  // namespace velmora::parser

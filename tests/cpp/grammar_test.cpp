@@ -171,6 +171,7 @@ const Case cases[] = {
     {"0X10 reads as 0 then a name", interface_with("enumeration E { A = 0X10 }"), ""},
     {"0x alone then a name", interface_with("enumeration E { A = 0x }"), ""},
     {"binary and float values", interface_with("enumeration E { A = 0b101 B = 1.5e-3 C = - 5 }"), ""},
+    {"exponent after a comment", interface_with("enumeration E { A = 1 /* c */ e 2 }"), ""},
     {"1 .5", interface_with("enumeration E { A = 1 .5 }"), "Failed with : (true, 10)\n"},
     {"equals without number", interface_with("enumeration E { A = }"),
      "Failed with : (true, 10)\n"},
@@ -193,8 +194,9 @@ const Case cases[] = {
 
 TEST(Grammar, AcceptsAndRefusesWithExactLine) {
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto outcome = parse_capturing(c.text);
+      for (bool shortcuts : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) + (shortcuts ? " (shortcuts)" : " (exact)"));
+        auto outcome = parse_capturing(c.text, ParseOptions{.shortcuts = shortcuts});
         EXPECT_EQ(outcome.printed, c.printed);
         EXPECT_EQ(outcome.tree.has_value(), std::string(c.printed).empty());
         EXPECT_EQ(outcome.writes, outcome.tree ? 0 : 1) << "the line goes out in one write";
@@ -203,6 +205,7 @@ TEST(Grammar, AcceptsAndRefusesWithExactLine) {
             ASSERT_GE(rows.size(), 2U);
             EXPECT_EQ(rows[1].end, c.text.size()) << "Grammar spans the whole text";
         }
+      }
     }
 }
 

@@ -1,0 +1,107 @@
+// Parse speed, node counts and native stack use per nesting level.
+//
+// Not part of the CMake build; build it against a Release core library:
+//   g++ -std=c++23 -O2 -I src bench/parse_bench.cpp <build>/libvelmora_core.a -lpthread -o parse_bench
+//   ./parse_bench FILE...
+#include <pthread.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "parser/parse.hpp"
+#include "parser/rules.hpp"
+#include "parser/var_name.hpp"
+
+using namespace velmora::parser;
+
+namespace {
+
+std::string read_file(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void discard(void*, std::string_view) {}
+
+void bench_file(const char* path, bool shortcuts) {
+    std::string text = read_file(path);
+    ParseOptions options{.shortcuts = shortcuts};
+    double best = 1e30;
+    std::size_t pruned = 0;
+    bool accepted = false;
+    for (int run = 0; run < 5; ++run) {
+        auto start = std::chrono::steady_clock::now();
+        auto tree = parse(text, FailureSink{discard, nullptr}, options);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        best = std::min(best, seconds);
+        accepted = tree.has_value();
+        pruned = tree ? tree->size() : 0;
+    }
+    Source source(text);
+    Context context(source, shortcuts ? &rule_start_sets() : nullptr);
+    invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
+    double bytes = static_cast<double>(text.size());
+    std::printf("%s (shortcuts %s): %zu bytes, accepted %d, best %.3f s = %.1f MB/s, raw nodes %zu (%.3f/byte), "
+                "pruned nodes %zu (%.4f/byte), edges %zu\n",
+                path, shortcuts ? "on" : "off", text.size(), accepted, best, bytes / best / 1e6, context.store.size(),
+                static_cast<double>(context.store.size()) / bytes, pruned,
+                static_cast<double>(pruned) / bytes, context.store.edges().size());
+}
+
+// Stack high-water mark of a parse, measured on a painted thread stack.
+constexpr std::size_t stack_size = 16 << 20;
+std::string deep_text;
+
+void* run_parse(void*) {
+    parse(deep_text, FailureSink{discard, nullptr});
+    return nullptr;
+}
+
+std::size_t stack_used(const std::string& text) {
+    deep_text = text;
+    std::vector<unsigned char> stack(stack_size);
+    std::memset(stack.data(), 0xA5, stack.size());
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstack(&attr, stack.data(), stack.size());
+    pthread_t thread;
+    pthread_create(&thread, &attr, run_parse, nullptr);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    std::size_t untouched = 0;
+    while (untouched < stack.size() && stack[untouched] == 0xA5) {
+        ++untouched;
+    }
+    return stack.size() - untouched;
+}
+
+std::string exponent_text(std::size_t exponents) {
+    std::string chain = "1";
+    for (std::size_t i = 0; i < exponents; ++i) {
+        chain += "e1";
+    }
+    return "package a\ninterface I {\nenumeration E { A = " + chain + " }\n}\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        bench_file(argv[i], false);
+        bench_file(argv[i], true);
+    }
+    // Each exponent nests two invocations (exponent, integer).
+    std::size_t shallow = stack_used(exponent_text(100));
+    std::size_t deep = stack_used(exponent_text(900));
+    std::size_t cut = stack_used(exponent_text(100000));
+    std::printf("stack: %zu bytes at 100 exponents, %zu at 900 -> %.0f bytes per invocation level; "
+                "%zu bytes for a chain cut at the depth bound (%u levels)\n",
+                shallow, deep, static_cast<double>(deep - shallow) / 1600.0, cut, max_rule_depth);
+}

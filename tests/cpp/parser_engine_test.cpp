@@ -1,0 +1,293 @@
+// The engine below the grammar: memoized invocation on the raw store,
+// pruning, and the limits that keep hostile input from crashing the process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "parse_test_support.hpp"
+#include "parser/rules.hpp"
+#include "parser/var_name.hpp"
+
+namespace velmora::parser {
+namespace {
+
+using testing::FlatNode;
+using testing::flatten;
+using testing::generate;
+using testing::parse_capturing;
+using testing::shared_dir;
+using R = Rules;
+
+// The raw store of one parse, children indexed, memo released.
+struct RawParse {
+    Source source;
+    Context context;
+    Match outcome;
+    std::vector<NodeIndex> blocks;
+
+    explicit RawParse(std::string_view text) : source(text), context(source), outcome{} {
+        outcome = invoke_rule(R::Grammar, context, 0, source, 0, rule_body(R::Grammar));
+        finish();
+    }
+    RawParse(std::string_view text, bool) : source(text), context(source), outcome{} {}
+
+    void finish() {
+        context.store.end_children(0, 0);
+        blocks = context.cache.release();
+        EXPECT_TRUE(context.store.index_blocks(blocks));
+    }
+    const RawStore& store() const { return context.store; }
+    std::vector<NodeIndex> children(NodeIndex node) const {
+        auto kids = store().children(blocks, node);
+        return {kids.begin(), kids.end()};
+    }
+    // Every parent of every node, once per attachment.
+    std::multimap<NodeIndex, NodeIndex> parents() const {
+        std::multimap<NodeIndex, NodeIndex> found;
+        for (NodeIndex i = 0; i < store().size(); ++i) {
+            for (NodeIndex child : children(i)) {
+                found.emplace(child, i);
+            }
+        }
+        return found;
+    }
+};
+
+// ---- memoized invocation, with hand-made bodies ----
+
+int leaf_runs = 0;
+
+Match leaf_x(NodeIndex, Context&, const Source& source, Pos position) {
+    ++leaf_runs;
+    return source.match_byte(position, 'x');
+}
+
+Match calls_leaf(NodeIndex node, Context& context, const Source& source, Pos position) {
+    return invoke_rule(R::digits, context, node, source, position, leaf_x);
+}
+
+TEST(Memo, RuleRunsOncePerPositionAndNodeJoinsEveryParent) {
+    for (bool leaf_matches : {true, false}) {
+        SCOPED_TRACE(leaf_matches ? "cached success" : "cached failure");
+        leaf_runs = 0;
+        RawParse raw(leaf_matches ? "x" : "y", true);
+        Match first = invoke_rule(R::number, raw.context, 0, raw.source, 0, calls_leaf);
+        Match second = invoke_rule(R::integer, raw.context, 0, raw.source, 0, calls_leaf);
+        raw.finish();
+
+        EXPECT_EQ(leaf_runs, 1);
+        EXPECT_EQ(first.matched, leaf_matches);
+        EXPECT_EQ(second.matched, leaf_matches);
+        EXPECT_EQ(second.end, first.end);
+        // Pre-order numbering: number 1, its digits 2, integer 3 (no new leaf).
+        ASSERT_EQ(raw.store().size(), 4U);
+        EXPECT_EQ(raw.store().node(2).rule, R::digits);
+        EXPECT_EQ(raw.store().node(2).result, leaf_matches);
+        EXPECT_EQ(raw.children(1), std::vector<NodeIndex>{2});
+        EXPECT_EQ(raw.children(3), std::vector<NodeIndex>{2});
+        EXPECT_EQ(raw.children(0), (std::vector<NodeIndex>{1, 3}));
+        if (!leaf_matches) {
+            EXPECT_EQ(raw.store().node(2).start, raw.store().node(2).end);
+        }
+    }
+}
+
+TEST(Memo, SharedBodyKeepsSeparateKeysAndNodes) {
+    RawParse raw("abc", true);
+    Match name = invoke_rule(R::variable_name, raw.context, 0, raw.source, 0,
+                             rule_body(R::variable_name));
+    Match dec = invoke_rule(R::type_dec, raw.context, 0, raw.source, 0, rule_body(R::type_dec));
+    Match again = invoke_rule(R::variable_name, raw.context, 0, raw.source, 0,
+                              rule_body(R::variable_name));
+    raw.finish();
+    EXPECT_EQ(rule_body(R::variable_name), rule_body(R::type_dec));
+    EXPECT_EQ(name.end, 3U);
+    EXPECT_EQ(dec.end, 3U);
+    EXPECT_EQ(again.end, 3U);
+    ASSERT_EQ(raw.store().size(), 3U) << "two evaluations, the third call is a hit";
+    EXPECT_EQ(raw.store().node(1).rule, R::variable_name);
+    EXPECT_EQ(raw.store().node(2).rule, R::type_dec);
+    EXPECT_EQ(raw.children(0), (std::vector<NodeIndex>{1, 2, 1}));
+}
+
+TEST(Memo, GrammarEvaluatesEachRuleOncePerPosition) {
+    const std::string text =
+        "package a.b // c\n"
+        "<** @description: demo **>\n"
+        "interface I {\n"
+        "  attribute UInt8 level\n"
+        "  enumeration E { A = - /* x */ 1.5e3, B }\n"
+        "  method m { in { UInt8[] v } out { /* none */ } }\n"
+        "}\n";
+    RawParse raw(text);
+    ASSERT_TRUE(raw.outcome.matched);
+    ASSERT_EQ(raw.outcome.end, text.size());
+
+    std::set<std::pair<Rules, Pos>> seen;
+    for (NodeIndex i = 1; i < raw.store().size(); ++i) {
+        const RawNode& n = raw.store().node(i);
+        EXPECT_TRUE(seen.emplace(n.rule, n.start).second)
+            << rule_name(n.rule) << " evaluated twice at " << n.start;
+        if (!n.result) {
+            EXPECT_EQ(n.start, n.end) << rule_name(n.rule) << " failed with a non-empty span";
+        }
+    }
+
+    // The failed annotation probe in front of the attribute is evaluated by
+    // `method` and then reached through the memo by every later alternative.
+    Pos attribute_at = static_cast<Pos>(text.find("attribute"));
+    auto parents = raw.parents();
+    std::vector<Rules> probers;
+    for (NodeIndex i = 1; i < raw.store().size(); ++i) {
+        const RawNode& n = raw.store().node(i);
+        if (n.rule == R::annotation_block && n.start == attribute_at) {
+            EXPECT_FALSE(n.result);
+            auto [first, last] = parents.equal_range(i);
+            for (auto it = first; it != last; ++it) {
+                probers.push_back(raw.store().node(it->second).rule);
+            }
+        }
+    }
+    EXPECT_EQ(probers, (std::vector<Rules>{R::method, R::typedef_, R::structure, R::attribute}));
+}
+
+// ---- pruning, on a hand-built raw graph ----
+
+TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
+    RawStore raw(8);
+    NodeIndex grammar = raw.add_node(R::Grammar);
+    std::size_t grammar_kids = raw.begin_children();
+    {
+        NodeIndex comment = raw.add_node(R::comment);
+        raw.set_node(comment, true, 0, 2);
+        raw.connect(comment);
+
+        // A success under a failed node goes with it...
+        NodeIndex package = raw.add_node(R::package);
+        std::size_t package_kids = raw.begin_children();
+        NodeIndex type_ref = raw.add_node(R::type_ref);
+        raw.set_node(type_ref, true, 2, 4);
+        raw.connect(type_ref);
+        raw.end_children(package, package_kids);
+        raw.set_node(package, false, 2, 2);
+        raw.connect(package);
+
+        // ...and so does one under an empty success.
+        NodeIndex sign = raw.add_node(R::sign);
+        std::size_t sign_kids = raw.begin_children();
+        NodeIndex digits = raw.add_node(R::digits);
+        raw.set_node(digits, true, 4, 5);
+        raw.connect(digits);
+        raw.end_children(sign, sign_kids);
+        raw.set_node(sign, true, 4, 4);
+        raw.connect(sign);
+
+        // A kept parent that reaches the comment twice and the type_ref once.
+        NodeIndex interface = raw.add_node(R::interface);
+        std::size_t interface_kids = raw.begin_children();
+        raw.connect(comment);
+        raw.connect(comment);
+        raw.connect(type_ref);
+        raw.end_children(interface, interface_kids);
+        raw.set_node(interface, true, 0, 10);
+        raw.connect(interface);
+    }
+    raw.end_children(grammar, grammar_kids);
+    raw.set_node(grammar, true, 0, 10);
+    raw.connect(grammar);
+    raw.end_children(0, 0);
+
+    std::vector<NodeIndex> blocks;
+    ASSERT_TRUE(raw.index_blocks(blocks));
+    auto tree = prune(raw, blocks);
+    ASSERT_TRUE(tree.has_value());
+    std::vector<FlatNode> expected = {
+        {0, R::Grammar, 0, 0, 0},   {1, R::Grammar, 0, 10, 0},  {2, R::comment, 0, 2, 1},
+        {3, R::interface, 0, 10, 1}, {4, R::comment, 0, 2, 3},  {5, R::comment, 0, 2, 3},
+        {6, R::type_ref, 2, 4, 3},
+    };
+    EXPECT_EQ(flatten(*tree), expected);
+}
+
+TEST(Prune, FailedOnlyChildLeavesTheRoot) {
+    RawStore raw(4);
+    NodeIndex grammar = raw.add_node(R::Grammar);
+    raw.set_node(grammar, false, 0, 0);
+    raw.connect(grammar);
+    raw.end_children(0, 0);
+    std::vector<NodeIndex> blocks;
+    ASSERT_TRUE(raw.index_blocks(blocks));
+    auto tree = prune(raw, blocks);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_EQ(tree->size(), 1U);
+}
+
+// ---- limits ----
+
+Match left_recursive(NodeIndex node, Context& context, const Source& source, Pos position) {
+    return invoke_rule(R::number, context, node, source, position, left_recursive);
+}
+
+TEST(Limits, DepthBoundStopsRunawayNesting) {
+    RawParse raw("1", true);
+    Match m = invoke_rule(R::number, raw.context, 0, raw.source, 0, left_recursive);
+    EXPECT_FALSE(m.matched);
+    EXPECT_TRUE(raw.context.stopped);
+    EXPECT_EQ(raw.context.depth, 0U);
+    // One node per level below the bound; the cut invocation made none.
+    EXPECT_EQ(raw.store().size(), std::size_t{max_rule_depth} + 1);
+}
+
+std::string enumeration_with_value(const std::string& value) {
+    return "package a\ninterface I {\nenumeration E { A = " + value + " }\n}\n";
+}
+
+std::string exponent_chain(std::size_t exponents) {
+    std::string chain = "1";
+    chain.reserve(1 + 2 * exponents);
+    for (std::size_t i = 0; i < exponents; ++i) {
+        chain += "e1";
+    }
+    return chain;
+}
+
+TEST(Limits, DeepButBoundedExponentChainParses) {
+    auto outcome = parse_capturing(enumeration_with_value(exponent_chain(300)));
+    ASSERT_TRUE(outcome.tree.has_value()) << outcome.printed;
+    auto rows = flatten(*outcome.tree);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const FlatNode& r) { return r.rule == R::enum_value; }),
+              1);
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [](const FlatNode& r) { return r.rule == R::exponent; }),
+              300);
+}
+
+TEST(Limits, MegabyteExponentChainIsRefusedWithoutCrash) {
+    // Cut at the bound, the rest «e1e1…» would read as a second enumerator;
+    // the parse stops instead and reports the interface's start.
+    auto outcome = parse_capturing(enumeration_with_value(exponent_chain(512 * 1024)));
+    EXPECT_FALSE(outcome.tree.has_value());
+    EXPECT_EQ(outcome.printed, "Failed with : (true, 10)\n");
+}
+
+TEST(Limits, TenMegabyteGeneratedFileParses) {
+    std::string text = generate("10M", 1);
+    if (text.empty()) {
+        GTEST_SKIP() << "generator not found under " << shared_dir();
+    }
+    ASSERT_EQ(text.size(), 10U * 1024 * 1024);
+    auto outcome = parse_capturing(text);
+    ASSERT_TRUE(outcome.tree.has_value()) << outcome.printed;
+    auto grammar = outcome.tree->get_node(1);
+    EXPECT_EQ(grammar.rule, R::Grammar);
+    EXPECT_EQ(grammar.end, text.size());
+}
+
+}  // namespace
+}  // namespace velmora::parser

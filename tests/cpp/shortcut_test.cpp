@@ -1,0 +1,183 @@
+// First-byte shortcuts must not change any outcome: the pruned tree and the
+// refusal line are compared with the exact engine on real, generated and
+// mutated texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "parse_test_support.hpp"
+#include "parser/rules.hpp"
+#include "parser/var_name.hpp"
+
+namespace velmora::parser {
+namespace {
+
+using testing::flatten;
+using testing::generate;
+using testing::parse_capturing;
+using testing::read_file;
+using testing::shared_dir;
+
+// Returns whether the text was accepted, for the callers' tallies.
+bool expect_same_outcome(const std::string& text, const std::string& label) {
+    auto exact = parse_capturing(text, ParseOptions{.shortcuts = false});
+    auto fast = parse_capturing(text, ParseOptions{.shortcuts = true});
+    EXPECT_EQ(fast.printed, exact.printed) << label;
+    EXPECT_EQ(fast.tree.has_value(), exact.tree.has_value()) << label;
+    if (fast.tree && exact.tree) {
+        EXPECT_TRUE(flatten(*fast.tree) == flatten(*exact.tree)) << label << ": trees differ";
+    }
+    return exact.tree.has_value();
+}
+
+std::vector<std::string> corpus_files() {
+    std::vector<std::string> paths;
+    std::filesystem::path root = shared_dir() + "/corpus/real";
+    std::error_code error;
+    if (shared_dir().empty() || !std::filesystem::is_directory(root, error)) {
+        return paths;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".fidl") {
+            paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<std::string> generated_texts() {
+    std::vector<std::string> texts;
+    for (const auto& [size, seed, flags] :
+         {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"}}) {
+        std::string text = generate(size, seed, flags);
+        if (!text.empty()) {
+            texts.push_back(std::move(text));
+        }
+    }
+    return texts;
+}
+
+TEST(Shortcuts, StartSetsAdmitWhatRulesCanBeginWith) {
+    const StartSets& sets = rule_start_sets();
+    Source text("/x");
+    // Only the rules that can match empty are admitted at the end.
+    for (std::size_t i = 0; i < rule_count; ++i) {
+        auto rule = static_cast<Rules>(i);
+        bool nullable = rule == Rules::sign || rule == Rules::annotation_content;
+        EXPECT_EQ(sets[i].admits(text, 2), nullable) << rule_name(rule);
+    }
+    // A slash may open a comment wherever whitespace may stand first.
+    for (Rules rule : {Rules::comment, Rules::multiline_comment, Rules::Grammar, Rules::interface,
+                       Rules::exponent, Rules::integer, Rules::array}) {
+        EXPECT_TRUE(sets[static_cast<std::size_t>(rule)].admits(text, 0)) << rule_name(rule);
+    }
+    // A typedef skips only blanks before its keyword.
+    EXPECT_FALSE(sets[static_cast<std::size_t>(Rules::typedef_)].admits(text, 0));
+}
+
+TEST(Shortcuts, SkipEvaluationsButKeepEveryOutcome) {
+    const std::string text =
+        "package a.b // c\n"
+        "interface I {\n"
+        "  method m { in { UInt8[] v } out { /* none */ } }\n"
+        "  enumeration E { A = - /* x */ 1.5e3, B }\n"
+        "}\n";
+    Source source(text);
+    Context exact(source);
+    Context fast(source, &rule_start_sets());
+    Match exact_outcome = invoke_rule(Rules::Grammar, exact, 0, source, 0, rule_body(Rules::Grammar));
+    Match fast_outcome = invoke_rule(Rules::Grammar, fast, 0, source, 0, rule_body(Rules::Grammar));
+    EXPECT_EQ(fast_outcome.matched, exact_outcome.matched);
+    EXPECT_EQ(fast_outcome.end, exact_outcome.end);
+    EXPECT_LT(fast.store.size() * 2, exact.store.size()) << "most probes fail at their first byte";
+    expect_same_outcome(text, "handwritten");
+}
+
+TEST(Shortcuts, SameTreesOnRealFiles) {
+    auto paths = corpus_files();
+    if (paths.empty()) {
+        GTEST_SKIP() << "no corpus under " << shared_dir();
+    }
+    int accepted = 0;
+    for (const std::string& path : paths) {
+        accepted += expect_same_outcome(read_file(path), path) ? 1 : 0;
+    }
+    // Both outcomes must be exercised, not only refusals.
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, static_cast<int>(paths.size()));
+}
+
+TEST(Shortcuts, SameTreesOnGeneratedFiles) {
+    auto texts = generated_texts();
+    if (texts.empty()) {
+        GTEST_SKIP() << "generator not found under " << shared_dir();
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_TRUE(expect_same_outcome(texts[i], "generated #" + std::to_string(i)));
+    }
+}
+
+// Byte deletions, insertions of bytes that matter to the grammar, and
+// duplicated slices, at deterministic pseudo-random places.
+std::string mutate(const std::string& base, std::mt19937& random) {
+    static const std::string inserts = "{}<>*/@:.\"\n\r\t -+0123456789eExbaz_[]=,";
+    std::string text = base;
+    auto place = [&](std::size_t limit) {
+        return std::uniform_int_distribution<std::size_t>(0, limit)(random);
+    };
+    int edits = std::uniform_int_distribution<int>(1, 3)(random);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+        switch (std::uniform_int_distribution<int>(0, 2)(random)) {
+        case 0:
+            text.erase(place(text.size() - 1), 1 + place(2));
+            break;
+        case 1:
+            text.insert(place(text.size()), 1, inserts[place(inserts.size() - 1)]);
+            break;
+        default: {
+            std::size_t from = place(text.size() - 1);
+            std::string slice = text.substr(from, 1 + place(40));
+            text.insert(place(text.size()), slice);
+            break;
+        }
+        }
+    }
+    return text;
+}
+
+TEST(Shortcuts, SameTreesOnMutatedTexts) {
+    std::vector<std::string> bases = generated_texts();
+    auto paths = corpus_files();
+    // Every 20th real file, so that the mix holds annotations and comments
+    // of many authors without running the whole corpus again.
+    for (std::size_t i = 0; i < paths.size(); i += 20) {
+        bases.push_back(read_file(paths[i]));
+    }
+    if (bases.empty()) {
+        GTEST_SKIP() << "no generator and no corpus under " << shared_dir();
+    }
+    std::mt19937 random(20240601);
+    int accepted = 0;
+    int total = 0;
+    for (std::size_t b = 0; b < bases.size(); ++b) {
+        for (int m = 0; m < 60; ++m) {
+            std::string text = mutate(bases[b], random);
+            accepted += expect_same_outcome(text, "base " + std::to_string(b) + " mutant " +
+                                                      std::to_string(m))
+                            ? 1
+                            : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, total);
+}
+
+}  // namespace
+}  // namespace velmora::parser

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "collect/dump.hpp"
+#include "collect/enum_value.hpp"
+#include "collect/enumeration.hpp"
 #include "collect/fidl_file.hpp"
+#include "collect/version.hpp"
 #include "tree_spec.hpp"
 
 namespace velmora::collect {
@@ -150,6 +153,179 @@ TEST(FileBuilder, BuildsTheWorkedExample) {
         "}");
     EXPECT_TRUE(file->namespaces.empty());
     EXPECT_TRUE(file->type_collections.empty());
+}
+
+Result<FidlFile> build(const std::string& source, const std::vector<N>& file_children) {
+    return build_fidl_file(source, file_tree(source, file_children));
+}
+
+TEST(FileBuilder, ReadsPackageAndImports) {
+    const std::string source =
+        "package org // c\n"
+        "import model \"x/y.fidl\"\n"
+        "import model \"\"\n"
+        "import model \"x/y.fidl\"\n"
+        "/* c */\n"
+        "import a..b.* from \"types.fidl\"\n";
+    auto file = build(source,
+                      {N(package, "package org // c", {N(type_ref, "org"), N(comment, "// c")}),
+                       N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
+                       N(import_model, "import model \"\"", {N(file_path, "\"\"")}),
+                       N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
+                       N(multiline_comment, "/* c */"),
+                       N(import_namespace, "import a..b.* from \"types.fidl\"",
+                         {N(type_ref, "a..b"), N(wildcard, ".*"), N(file_path, "\"types.fidl\"")})});
+    ASSERT_TRUE(file) << file.error().message();
+    EXPECT_EQ(file->package->path, std::vector<std::string>{"org"});
+    ASSERT_EQ(file->import_models.size(), 3U);
+    EXPECT_EQ(file->import_models[0].file_path, "x/y.fidl");
+    EXPECT_EQ(file->import_models[1].file_path, "");
+    EXPECT_EQ(file->import_models[2].file_path, "x/y.fidl");
+    ASSERT_EQ(file->namespaces.size(), 1U);
+    EXPECT_EQ(file->namespaces[0].imports, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(file->namespaces[0].from_, "types.fidl");
+    EXPECT_TRUE(file->namespaces[0].wildcard);
+}
+
+TEST(FileBuilder, TypeReferencesAndArrays) {
+    const std::string source =
+        "interface I {\n"
+        "  attribute UInt8 [ ] a\n"
+        "  typedef T is a.b.C[]\n"
+        "  struct S { UInt8 /* c */ [ ] x a.b.C y }\n"
+        "}";
+    auto file = build(
+        source,
+        {N(interface, source,
+           {N(variable_name, "I"),
+            N(attribute, "attribute UInt8 [ ] a",
+              {N(type_ref, "UInt8 [ ]", {N(array, " [ ]")}), N(variable_name, "a")}),
+            N(typedef_, "typedef T is a.b.C[]",
+              {N(type_dec, "T"), N(type_ref, "a.b.C[]", {N(array, "[]")})}),
+            N(structure, "struct S { UInt8 /* c */ [ ] x a.b.C y }",
+              {N(type_dec, "S"),
+               N(variable_declaration, "UInt8 /* c */ [ ] x ",
+                 {N(type_ref, "UInt8 /* c */ [ ]", {N(array, " /* c */ [ ]", {N(multiline_comment, "/* c */")})}),
+                  N(variable_name, "x")}),
+               N(variable_declaration, "a.b.C y ", {N(type_ref, "a.b.C"), N(variable_name, "y")})})})});
+    ASSERT_TRUE(file) << file.error().message();
+    const Interface& interface_record = file->interfaces.at(0);
+    EXPECT_EQ(interface_record.attributes.at(0).type_n, "UInt8 [ ]");
+    EXPECT_EQ(interface_record.typedefs.at(0).type_n, "a.b.C");
+    EXPECT_TRUE(interface_record.typedefs.at(0).is_array);
+    const auto& fields = interface_record.structures.at(0).contents;
+    ASSERT_EQ(fields.size(), 2U);
+    EXPECT_EQ(fields[0].type_n, "UInt8");
+    EXPECT_TRUE(fields[0].is_array);
+    EXPECT_EQ(fields[1].type_n, "a.b.C");
+    EXPECT_FALSE(fields[1].is_array);
+}
+
+TEST(FileBuilder, MethodParameterListsAndTheirAnnotations) {
+    const std::string source =
+        "interface I { method m { <** @a: in block **> in { <** @p: x **> X x } out { X x } } }";
+    auto file = build(
+        source,
+        {N(interface, source,
+           {N(variable_name, "I"),
+            N(method, "method m { <** @a: in block **> in { <** @p: x **> X x } out { X x } }",
+              {N(variable_name, "method «m»"),
+               N(input_params, "<** @a: in block **> in { <** @p: x **> X x }",
+                 {N(annotation_block, "<** @a: in block **> ",
+                    {N(annotation, "@a: in block ", {N(annotation_name, "a"), N(annotation_content, " in block ")})}),
+                  N(variable_declaration, "<** @p: x **> X x",
+                    {N(annotation_block, "<** @p: x **> ",
+                       {N(annotation, "@p: x ", {N(annotation_name, "p"), N(annotation_content, " x ")})}),
+                     N(type_ref, "X"), N(variable_name, "«x»")})}),
+               N(output_params, "out { X x }",
+                 {N(variable_declaration, "X x", {N(type_ref, "X"), N(variable_name, "«x»")})})})})});
+    ASSERT_TRUE(file) << file.error().message();
+    const Method& m = file->interfaces.at(0).methods.at(0);
+    EXPECT_TRUE(m.annotations.empty());
+    ASSERT_EQ(m.input_parameters.size(), 1U);
+    ASSERT_EQ(m.output_parameters.size(), 1U);
+    ASSERT_EQ(m.input_parameters[0].annotations.size(), 1U);
+    EXPECT_EQ(m.input_parameters[0].annotations[0].name, "p");
+    EXPECT_EQ(m.input_parameters[0].annotations[0].contents, " x ");
+    EXPECT_EQ(m.output_parameters[0].name, "x");
+}
+
+TEST(Annotations, EmptyContentsAreKept) {
+    // «@a:» followed by «@b:» and «@c:» followed by «**>» leave no contents node.
+    const std::string source = "<** @a:@b: x\n @c:**> interface I { }";
+    auto file = build(
+        source,
+        {N(interface, source,
+           {N(annotation_block, "<** @a:@b: x\n @c:**> ",
+              {N(annotation, "@a:", {N(annotation_name, "a")}),
+               N(annotation, "@b: x\n ", {N(annotation_name, "b"), N(annotation_content, " x\n ")}),
+               N(annotation, "@c:", {N(annotation_name, "c")})}),
+            N(variable_name, "I")})});
+    ASSERT_TRUE(file) << file.error().message();
+    const auto& annotations = file->interfaces.at(0).annotations;
+    ASSERT_EQ(annotations.size(), 3U);
+    EXPECT_EQ(dump(annotations[0]), "Annotation {\n    name: \"a\",\n    contents: \"\",\n}");
+    EXPECT_EQ(annotations[1].contents, " x\n ");
+    EXPECT_EQ(annotations[2].name, "c");
+    EXPECT_EQ(annotations[2].contents, "");
+}
+
+TEST(Numbers, ParseInteger) {
+    const std::pair<std::string_view, std::optional<std::uint64_t>> cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"+7", 7},
+        {"007", 7},
+        {"0x1F", 31},
+        {"0xff", 255},
+        {"0b101", 5},
+        {"18446744073709551615", 18446744073709551615ULL},
+        {"000000000000000000000018446744073709551615", 18446744073709551615ULL},
+        {"0xFFFFFFFFFFFFFFFF", 18446744073709551615ULL},
+        {"0x00000000000000000001", 1},
+        {"18446744073709551616", std::nullopt},
+        {"0x10000000000000000", std::nullopt},
+        {"-1", std::nullopt},
+        {"- 5", std::nullopt},
+        {"+ 5", std::nullopt},
+        {"++5", std::nullopt},
+        {"+", std::nullopt},
+        {"", std::nullopt},
+        {"1.5", std::nullopt},
+        {"2e3", std::nullopt},
+        {"0x", std::nullopt},
+        {"0b", std::nullopt},
+        {"0b102", std::nullopt},
+        {"0X10", std::nullopt},
+        {"+0x10", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_integer(text), expected) << text;
+}
+
+TEST(Numbers, VersionNumbersFitIn32Bits) {
+    const std::pair<std::string, std::optional<std::uint32_t>> cases[] = {
+        {"0", 0},
+        {"4294967295", 4294967295U},
+        {"0004294967295", 4294967295U},
+        {"4294967296", std::nullopt},
+        {"4294967297", std::nullopt},
+    };
+    for (const auto& [digits_text, expected] : cases) {
+        const std::string source = "version { major " + digits_text + " minor 1 }";
+        const parser::Publisher tree = testing::make_tree(
+            source, {N(version, source,
+                       {N(major, "major " + digits_text, {N(digits, digits_text)}),
+                        N(minor, "minor 1", {N(comment, "minor"), N(digits, "1"), N(variable_name, "}")})})});
+        auto built = build_version(source, tree, 1);
+        if (expected) {
+            ASSERT_TRUE(built) << built.error().message();
+            EXPECT_EQ(built->major, expected);
+            EXPECT_EQ(built->minor, 1U);  // children after the digits are not looked at
+        } else {
+            ASSERT_FALSE(built);
+            EXPECT_EQ(built.error().message(), "Could not convert '" + digits_text + "' to an Integer.");
+        }
+    }
 }
 
 }  // namespace

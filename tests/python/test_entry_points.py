@@ -195,3 +195,19 @@ def test_empty_annotation_contents_are_kept():
     (annotation,) = fidl.interfaces[0].annotations
     assert (annotation.name, annotation.contents) == ("description", "")
     assert '    contents: "",\n' in str(annotation)
+
+
+def test_failure_line_keeps_its_place_in_piped_output():
+    import subprocess
+    import sys
+
+    program = (
+        "import velmora\n"
+        "print('before')\n"
+        "try:\n"
+        "    velmora.FidlFile.new_from_string('package a\\n!')\n"
+        "except ValueError:\n"
+        "    print('after')\n"
+    )
+    result = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, check=True)
+    assert result.stdout == "before\nFailed with : (true, 10)\nafter\n"

@@ -1,0 +1,27 @@
+// Text to model on whole generated files: the parser's tree feeds the builder.
+#include <gtest/gtest.h>
+
+#include "collect/fidl_file.hpp"
+#include "parse_test_support.hpp"
+
+namespace velmora::collect {
+namespace {
+
+using parser::testing::generate;
+using parser::testing::parse_capturing;
+
+TEST(WholeFile, TenMegabyteGeneratedFileBuilds) {
+    std::string text = generate("10M", 2, "--crlf --commas");
+    if (text.empty()) GTEST_SKIP() << "generator not found";
+    auto parsed = parse_capturing(text);
+    ASSERT_TRUE(parsed.tree.has_value()) << parsed.printed;
+    auto model = build_fidl_file(text, *parsed.tree);
+    ASSERT_TRUE(model) << model.error().message();
+    EXPECT_TRUE(model->package.has_value());
+    EXPECT_FALSE(model->interfaces.empty());
+    EXPECT_FALSE(model->type_collections.empty());
+    EXPECT_EQ(model->source_text.size(), text.size());
+}
+
+}  // namespace
+}  // namespace velmora::collect

@@ -105,7 +105,9 @@ std::span<const NodeIndex> RawStore::children(std::span<const NodeIndex> block_i
 
 std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index) {
     std::size_t n = raw.size();
-    Publisher out(n > 255 ? n / 256 : 16);
+    // With the first-byte shortcuts most raw nodes are kept, so the raw count
+    // is the starting size; unused room of a large block is never touched.
+    Publisher out(n);
     std::span<const NodeIndex> edges = raw.edges();
 
     // Explicit stack of child ranges still to copy; every frame above the

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/large_memory.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
 
@@ -96,7 +97,7 @@ private:
     }
     void check_index(NodeIndex index) const;
 
-    std::vector<Stored> nodes_;
+    LargeVector<Stored> nodes_;
     std::vector<NodeIndex> open_;
 };
 
@@ -155,8 +156,8 @@ public:
     static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
 
 private:
-    std::vector<RawNode> nodes_;
-    std::vector<NodeIndex> edges_;
+    LargeVector<RawNode> nodes_;
+    LargeVector<NodeIndex> edges_;
     std::vector<NodeIndex> pending_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/large_memory.hpp"
 #include "parser/publisher.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
@@ -37,7 +38,8 @@ using RuleBody = Match (*)(NodeIndex node, Context& context, const Source& sourc
 // The memo, keyed by (rule, position). Found by position rather than by a
 // general hash: one head per text position (node index + 1, 0 = none) and,
 // per node, a link to the previous node started at the same position. The
-// parse moves left to right, so lookups stay in cache.
+// parse moves left to right, so lookups stay in cache. The heads start as
+// untouched zeroed memory: no clearing pass over 4 bytes per text byte.
 class Cache {
 public:
     Cache(Pos length, std::size_t node_capacity);
@@ -64,7 +66,7 @@ public:
     std::vector<NodeIndex> release();
 
 private:
-    std::vector<NodeIndex> heads_;
+    ZeroedArray<NodeIndex> heads_;
     std::vector<NodeIndex> links_;
 };
 

@@ -547,9 +547,12 @@ Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
 }
 
 Match match_annotation_content(NodeIndex, Context&, const Source& s, Pos p) {
+    // One compare per byte; "**>" is tested only where a '*' stands.
+    const std::string_view text = s.bytes();
     Pos at = p;
-    while (at < s.length() && !s.is_byte(at, '@') && !s.has_literal(at, "**>")) {
-        ++at;
+    for (; at < s.length(); ++at) {
+        const char c = text[at];
+        if (c == '@' || (c == '*' && s.has_literal(at, "**>"))) break;
     }
     return {true, at};
 }

@@ -1,5 +1,5 @@
 // Memory for the few arrays that grow with the text (memo, raw nodes, edges,
-// pruned nodes). Past a few megabytes they are mapped straight from the
+// pruned nodes). From a megabyte on they are mapped straight from the
 // kernel and marked for transparent huge pages: first touch of fresh memory
 // is a page fault, and with 4 KB pages those faults took about a third of a
 // large parse. Mapped memory also starts zeroed, so arrays that must start at
@@ -14,7 +14,7 @@
 namespace velmora {
 
 // Below this size the ordinary allocator serves.
-inline constexpr std::size_t large_block_bytes = std::size_t{4} << 20;
+inline constexpr std::size_t large_block_bytes = std::size_t{1} << 20;
 
 // A zeroed block of `bytes`, mapped and advised for huge pages; throws
 // std::bad_alloc when the kernel refuses.

@@ -80,8 +80,8 @@ def run_case(python, tool, kind, argument, repeats=1):
 
 
 def repeats_for(size):
-    # Small inputs are timed as the best of several runs in the same process.
-    return max(1, min(5, (10 * MB) // max(size, 1)))
+    # Timed as the best of several runs in the same process (memory on the first).
+    return 5 if size <= MB else 3 if size <= 10 * MB else 1
 
 
 def log_log_exponent(points):
@@ -100,6 +100,7 @@ def summarise(measure):
         return None
     summary = dict(measure)
     summary["mb_per_s"] = measure["bytes"] / measure["seconds"] / MB
+    summary["cpu_mb_per_s"] = measure["bytes"] / max(measure["cpu_seconds"], 1e-6) / MB
     summary["peak_bytes_per_input_byte"] = measure["peak_growth"] / measure["bytes"]
     return summary
 
@@ -123,6 +124,7 @@ def main():
         case = {"case": name, "velmora": ours, "pyfranca": theirs}
         if theirs:
             case["speed_ratio"] = theirs["seconds"] / ours["seconds"]
+            case["cpu_ratio"] = theirs["cpu_seconds"] / max(ours["cpu_seconds"], 1e-6)
         cases.append(case)
         print_row(case)
         return case
@@ -144,17 +146,19 @@ def main():
             accepted &= set(run_case(peer, "pyfranca", "accepts", listing)["accepted"])
         both = WORK / "corpus-accepted.txt"
         both.write_text("".join(f"{p}\n" for p in sorted(accepted)))
-        compare(f"FidlFile(path), real corpus ({len(accepted)} files)", "files", both, True, 3)
+        compare(f"FidlFile(path), real corpus ({len(accepted)} files)", "files", both, True, 10)
         compare(f"load_fidl_project, {PROJECT_FILES} files", "project", generated_project(), True, 3)
         compare("parse + full walk 1MB", "walk", generated_file(SIZES["1MB"]), True, 3)
         compare("parse + full walk 10MB", "walk", generated_file(SIZES["10MB"]), True)
 
         report["growth_exponent"] = {
             "time": log_log_exponent([(m["bytes"], m["seconds"]) for m in growth]),
+            "cpu_time": log_log_exponent([(m["bytes"], m["cpu_seconds"]) for m in growth]),
             "memory": log_log_exponent([(m["bytes"], m["peak_growth"]) for m in growth]),
         }
         print(f"\ngrowth of new_from_string from 100KB to 100MB, log-log exponent: "
-              f"time {report['growth_exponent']['time']:.3f}, "
+              f"time {report['growth_exponent']['time']:.3f} "
+              f"(cpu time {report['growth_exponent']['cpu_time']:.3f}), "
               f"memory {report['growth_exponent']['memory']:.3f}")
 
     output = pathlib.Path(args.output)
@@ -164,18 +168,24 @@ def main():
 
 
 def print_header():
-    print(f"{'case':<44} {'velmora':>22} {'pyfranca':>22} {'ratio':>8}")
-    print(f"{'':<44} {'MB/s':>10} {'peak B/B':>11} {'MB/s':>10} {'peak B/B':>11} {'speed':>8}")
+    print("MB/s: wall clock, best of the runs; cpu: the same over the process's user+system time;")
+    print("peak: growth of peak resident memory during the first run, bytes per input byte.\n")
+    print(f"{'case':<42} {'velmora':>24}  {'pyfranca':>24}  {'velmora/pyfranca':>17}")
+    print(f"{'':<42} {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'speed':>8}{'cpu':>9}")
 
 
 def print_row(case):
     def cells(measure):
         if measure is None:
-            return f"{'-':>10} {'-':>11}"
-        return f"{measure['mb_per_s']:>10.2f} {measure['peak_bytes_per_input_byte']:>11.2f}"
+            return f"{'-':>8}{'-':>8}{'-':>8}"
+        return (f"{measure['mb_per_s']:>8.2f}{measure['cpu_mb_per_s']:>8.2f}"
+                f"{measure['peak_bytes_per_input_byte']:>8.2f}")
 
-    ratio = f"{case['speed_ratio']:>7.1f}x" if "speed_ratio" in case else f"{'-':>8}"
-    print(f"{case['case']:<44} {cells(case['velmora'])} {cells(case['pyfranca'])} {ratio}", flush=True)
+    if "speed_ratio" in case:
+        ratio = f"{case['speed_ratio']:>7.1f}x{case['cpu_ratio']:>8.1f}x"
+    else:
+        ratio = f"{'-':>8}{'-':>9}"
+    print(f"{case['case']:<42} {cells(case['velmora'])}  {cells(case['pyfranca'])}  {ratio}", flush=True)
 
 
 if __name__ == "__main__":

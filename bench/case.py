@@ -9,6 +9,7 @@ the growth of the process's peak resident memory during the first run.
 import gc
 import json
 import os
+import resource
 import sys
 import time
 
@@ -20,6 +21,13 @@ def peak_rss_bytes():
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) * 1024
     raise RuntimeError("no VmHWM in /proc/self/status")
+
+
+def cpu_seconds():
+    # User plus system time of this process: unlike the wall clock, it does
+    # not count the time spent waiting for a core on a busy machine.
+    usage = resource.getrusage(resource.RUSAGE_SELF)
+    return usage.ru_utime + usage.ru_stime
 
 
 def read_text(path):
@@ -161,20 +169,21 @@ def main():
 
     gc.collect()
     before = peak_rss_bytes()
-    start = time.perf_counter()
+    start, start_cpu = time.perf_counter(), cpu_seconds()
     result = run()
-    best = time.perf_counter() - start
+    best, best_cpu = time.perf_counter() - start, cpu_seconds() - start_cpu
     after = peak_rss_bytes()
     objects = result if isinstance(result, int) else None
     del result
     for _ in range(repeats - 1):
         gc.collect()
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), cpu_seconds()
         result = run()
         best = min(best, time.perf_counter() - start)
+        best_cpu = min(best_cpu, cpu_seconds() - start_cpu)
         del result
-    print(json.dumps({"bytes": size, "seconds": best, "peak_growth": after - before,
-                      "objects": objects}))
+    print(json.dumps({"bytes": size, "seconds": best, "cpu_seconds": best_cpu,
+                      "peak_growth": after - before, "objects": objects}))
 
 
 if __name__ == "__main__":

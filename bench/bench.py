@@ -80,8 +80,10 @@ def run_case(python, tool, kind, argument, repeats=1):
 
 
 def repeats_for(size):
-    # Timed as the best of several runs in the same process (memory on the first).
-    return 5 if size <= MB else 3 if size <= 10 * MB else 1
+    # Timed as the best of several runs in the same process (memory on the
+    # first); every size gets at least two, so the growth fit compares like
+    # with like.
+    return 5 if size <= MB else 3 if size <= 10 * MB else 2
 
 
 def log_log_exponent(points):

@@ -24,20 +24,6 @@ Publisher::Publisher(std::size_t capacity) {
     nodes_.push_back({0, 0, 0, Rules::Grammar});
 }
 
-NodeIndex Publisher::open(Rules rule, Pos start, Pos end) {
-    expect(nodes_.size() < std::numeric_limits<NodeIndex>::max(), "tree holds too many nodes");
-    auto index = static_cast<NodeIndex>(nodes_.size());
-    nodes_.push_back({start, end, 0, rule});
-    open_.push_back(index);
-    return index;
-}
-
-void Publisher::close() {
-    expect(!open_.empty(), "close without an open node");
-    nodes_[open_.back()].subtree_end = static_cast<NodeIndex>(nodes_.size());
-    open_.pop_back();
-}
-
 void Publisher::check_index(NodeIndex index) const {
     expect(index < nodes_.size(), "node index outside the tree");
 }

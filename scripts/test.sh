@@ -24,3 +24,6 @@ cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)")
 
 .venv/bin/python -m pytest -q tests/python
+
+# The benchmark's smallest case, to keep the tool working (no time limit).
+.venv/bin/python bench/bench.py --quick --output build/bench-quick.json >/dev/null

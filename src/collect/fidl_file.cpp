@@ -23,13 +23,18 @@ bool is_ignored_at_file_level(Rules rule) {
 }  // namespace
 
 Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree) {
+    auto file = build_fidl_records(source_text, tree);
+    if (file) file->source_text = std::move(source_text);
+    return file;
+}
+
+Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree) {
     const parser::Publisher::Children top = tree.children(0);
     // The parse driver never hands over a tree without the file's node.
     if (top.empty()) return program_bug("Uninitialized value: file node in FidlFile::new");
     const NodeIndex file_node = *top.begin();
     if (rule_of(tree, file_node) != Rules::Grammar) return unexpected_node(tree, file_node, location);
 
-    const std::string_view source = source_text;
     FidlFile file;
     NamedList interfaces(file.interfaces);
     NamedList type_collections(file.type_collections);
@@ -66,7 +71,7 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
                 if (collection->name.empty()) {
                     // The build ends here, so the text itself becomes the payload.
                     return std::unexpected(
-                        FidlError::type_collection_name_missing(std::move(source_text)));
+                        FidlError::type_collection_name_missing(std::string(source)));
                 }
                 step = type_collections.add(std::move(*collection));
                 break;
@@ -75,7 +80,6 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
         }
         if (!step) return std::unexpected(std::move(step.error()));
     }
-    file.source_text = std::move(source_text);
     return file;
 }
 

@@ -13,4 +13,8 @@ namespace velmora::collect {
 // model on success and released on failure.
 Result<FidlFile> build_fidl_file(std::string source_text, const parser::Publisher& tree);
 
+// The same records without keeping the text (`source_text` stays empty), for
+// callers that drop it anyway: no copy of the text.
+Result<FidlFile> build_fidl_records(std::string_view source, const parser::Publisher& tree);
+
 }  // namespace velmora::collect

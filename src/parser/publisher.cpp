@@ -24,20 +24,6 @@ Publisher::Publisher(std::size_t capacity) {
     nodes_.push_back({0, 0, 0, Rules::Grammar});
 }
 
-NodeIndex Publisher::open(Rules rule, Pos start, Pos end) {
-    expect(nodes_.size() < std::numeric_limits<NodeIndex>::max(), "tree holds too many nodes");
-    auto index = static_cast<NodeIndex>(nodes_.size());
-    nodes_.push_back({start, end, 0, rule});
-    open_.push_back(index);
-    return index;
-}
-
-void Publisher::close() {
-    expect(!open_.empty(), "close without an open node");
-    nodes_[open_.back()].subtree_end = static_cast<NodeIndex>(nodes_.size());
-    open_.pop_back();
-}
-
 void Publisher::check_index(NodeIndex index) const {
     expect(index < nodes_.size(), "node index outside the tree");
 }
@@ -105,7 +91,9 @@ std::span<const NodeIndex> RawStore::children(std::span<const NodeIndex> block_i
 
 std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index) {
     std::size_t n = raw.size();
-    Publisher out(n > 255 ? n / 256 : 16);
+    // With the first-byte shortcuts most raw nodes are kept, so the raw count
+    // is the starting size; unused room of a large block is never touched.
+    Publisher out(n);
     std::span<const NodeIndex> edges = raw.edges();
 
     // Explicit stack of child ranges still to copy; every frame above the

@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/fault.hpp"
+#include "common/large_memory.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
 
@@ -80,8 +83,19 @@ public:
 
     // Pre-order construction: `open` appends a node as the last child of the
     // innermost open node (the root when none is open); `close` ends it.
-    NodeIndex open(Rules rule, Pos start, Pos end);
-    void close();
+    // Inline: pruning calls them once per kept node.
+    NodeIndex open(Rules rule, Pos start, Pos end) {
+        expect(nodes_.size() < std::numeric_limits<NodeIndex>::max(), "tree holds too many nodes");
+        auto index = static_cast<NodeIndex>(nodes_.size());
+        nodes_.push_back({start, end, 0, rule});
+        open_.push_back(index);
+        return index;
+    }
+    void close() {
+        expect(!open_.empty(), "close without an open node");
+        nodes_[open_.back()].subtree_end = static_cast<NodeIndex>(nodes_.size());
+        open_.pop_back();
+    }
 
     std::size_t size() const noexcept { return nodes_.size(); }
     Node get_node(NodeIndex index) const;
@@ -96,7 +110,7 @@ private:
     }
     void check_index(NodeIndex index) const;
 
-    std::vector<Stored> nodes_;
+    LargeVector<Stored> nodes_;
     std::vector<NodeIndex> open_;
 };
 
@@ -155,8 +169,8 @@ public:
     static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
 
 private:
-    std::vector<RawNode> nodes_;
-    std::vector<NodeIndex> edges_;
+    LargeVector<RawNode> nodes_;
+    LargeVector<NodeIndex> edges_;
     std::vector<NodeIndex> pending_;
 };
 

@@ -547,9 +547,12 @@ Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
 }
 
 Match match_annotation_content(NodeIndex, Context&, const Source& s, Pos p) {
+    // One compare per byte; "**>" is tested only where a '*' stands.
+    const std::string_view text = s.bytes();
     Pos at = p;
-    while (at < s.length() && !s.is_byte(at, '@') && !s.has_literal(at, "**>")) {
-        ++at;
+    for (; at < s.length(); ++at) {
+        const char c = text[at];
+        if (c == '@' || (c == '*' && s.has_literal(at, "**>"))) break;
     }
     return {true, at};
 }
@@ -783,10 +786,27 @@ RuleBody rule_body(Rules rule) {
     return all_rules[index].body;
 }
 
+// With the first-byte shortcuts, a probe for a comment where none can begin
+// is a non-match without any trace, so runs of blanks (indentation) skip the
+// two probes per byte. Without shortcuts every probe is recorded.
+inline bool comment_may_begin(const Context& c, const Source& s, Pos p) {
+    if (c.start_sets == nullptr || c.stopped) return true;
+    const StartSets& sets = *c.start_sets;
+    return sets[static_cast<std::size_t>(Rules::multiline_comment)].admits(s, p) ||
+           sets[static_cast<std::size_t>(Rules::comment)].admits(s, p);
+}
+
 // The whitespace loops try the comment rules first at every position, in the
 // order written, since that order decides which failed nodes exist.
 Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) {
     for (;;) {
+        if (!comment_may_begin(c, s, p)) {
+            if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') || s.is_byte(p, '\n')) {
+                ++p;
+                continue;
+            }
+            return p;
+        }
         if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
             m.matched) {
             p = m.end;
@@ -803,6 +823,13 @@ Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) {
 
 Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
     for (;;) {
+        if (!comment_may_begin(c, s, p)) {
+            if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
+                ++p;
+                continue;
+            }
+            return p;
+        }
         if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
             m.matched) {
             p = m.end;

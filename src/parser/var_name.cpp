@@ -17,13 +17,13 @@ std::size_t raw_capacity(Pos length) {
 }  // namespace
 
 Cache::Cache(Pos length, std::size_t node_capacity)
-    : heads_(std::size_t{length} + 1, 0) {
+    : heads_((std::size_t{length} >> block_shift) + 1) {
     links_.reserve(node_capacity);
     links_.push_back(0);  // the root is never a memo entry
 }
 
 std::vector<NodeIndex> Cache::release() {
-    std::vector<NodeIndex>().swap(heads_);
+    heads_.reset();
     return std::move(links_);
 }
 
@@ -58,8 +58,8 @@ Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source
                            : outcome.end == position,
            "rule body returned a span outside its reach");
     store.end_children(node, children);
-    context.cache.insert(node, position);
     store.set_node(node, outcome.matched, position, outcome.end);
+    context.cache.insert(node, position);
     store.connect(node);
     return outcome;
 }

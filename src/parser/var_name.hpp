@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/large_memory.hpp"
 #include "parser/publisher.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
@@ -35,9 +36,14 @@ using StartSets = std::array<StartSet, rule_count>;
 using RuleBody = Match (*)(NodeIndex node, Context& context, const Source& source, Pos position);
 
 // The memo, keyed by (rule, position). Found by position rather than by a
-// general hash: one head per text position (node index + 1, 0 = none) and,
-// per node, a link to the previous node started at the same position. The
-// parse moves left to right, so lookups stay in cache.
+// general hash: one head per block of 16 text positions (node index + 1,
+// 0 = none) and, per node, a link to the previous node started in the same
+// block; a lookup compares rule and start along that chain. With the
+// first-byte shortcuts a block holds about one entry on real texts, and at
+// most 16 times the rule count on any text, so lookups stay bounded. The
+// parse moves left to right, so lookups stay in cache. One head per position
+// would cost 4 bytes per text byte, the largest array of a parse; the heads
+// start as untouched zeroed memory, with no clearing pass.
 class Cache {
 public:
     Cache(Pos length, std::size_t node_capacity);
@@ -45,8 +51,9 @@ public:
     // The node of the finished evaluation of `rule` at `position`, plus one;
     // 0 when there is none.
     NodeIndex find(const RawStore& store, Rules rule, Pos position) const {
-        for (NodeIndex entry = heads_[position]; entry != 0; entry = links_[entry - 1]) {
-            if (store.node(entry - 1).rule == rule) {
+        for (NodeIndex entry = heads_[position >> block_shift]; entry != 0; entry = links_[entry - 1]) {
+            const RawNode& node = store.node(entry - 1);
+            if (node.rule == rule && node.start == position) {
                 return entry;
             }
         }
@@ -54,17 +61,20 @@ public:
     }
     // Keeps the link array as long as the node store.
     void add_node() { links_.push_back(0); }
-    // Records a finished evaluation; an entry is never replaced, since each
-    // (rule, position) is evaluated at most once.
+    // Records a finished evaluation, whose node already holds its start; an
+    // entry is never replaced, since each (rule, position) is evaluated at
+    // most once.
     void insert(NodeIndex node, Pos position) {
-        links_[node] = heads_[position];
-        heads_[position] = node + 1;
+        links_[node] = heads_[position >> block_shift];
+        heads_[position >> block_shift] = node + 1;
     }
     // Drops the memo and hands over the link array for reuse.
     std::vector<NodeIndex> release();
 
 private:
-    std::vector<NodeIndex> heads_;
+    static constexpr unsigned block_shift = 4;
+
+    ZeroedArray<NodeIndex> heads_;
     std::vector<NodeIndex> links_;
 };
 

@@ -44,21 +44,34 @@ std::expected<std::string, collect::IoError> read_whole_file(std::string_view pa
     }
 
     // One byte more than the reported size, so that the end is seen without
-    // growing the buffer when the size was right.
+    // growing the buffer when the size was right. The buffer is filled by
+    // read() directly, with no clearing pass before.
     std::string content;
-    content.resize(expected_size + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == content.size()) content.resize(content.size() * 2);
-        ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return std::unexpected(IoError::from_errno(errno));
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+    std::size_t room = expected_size + 1;
+    bool at_end = false;
+    int failure = 0;
+    while (!at_end && failure == 0) {
+        const std::size_t kept = content.size();
+        content.resize_and_overwrite(kept + room, [&](char* data, std::size_t size) {
+            std::size_t filled = kept;
+            while (filled < size) {
+                ssize_t got = ::read(file.get(), data + filled, size - filled);
+                if (got < 0) {
+                    if (errno == EINTR) continue;
+                    failure = errno;
+                    break;
+                }
+                if (got == 0) {
+                    at_end = true;
+                    break;
+                }
+                filled += static_cast<std::size_t>(got);
+            }
+            return filled;
+        });
+        room = content.size();
     }
-    content.resize(filled);
+    if (failure != 0) return std::unexpected(IoError::from_errno(failure));
     return content;
 }
 

@@ -32,7 +32,7 @@ collect::Result<view::FidlFile> load_fidl_file(std::string_view open_path, std::
     if (!is_valid_utf8(*content)) return std::unexpected(FidlError::file_read_failed(IoError::invalid_utf8()));
     std::optional<parser::Publisher> tree = parse_text(*content);
     if (!tree) return std::unexpected(FidlError::file_parse_failed(std::move(display_path)));
-    auto model = collect::build_fidl_file(std::move(*content), *tree);
+    auto model = collect::build_fidl_records(*content, *tree);
     if (!model) return std::unexpected(std::move(model.error()));
     return convert_file(std::move(*model), std::move(display_path));
 }
@@ -40,7 +40,7 @@ collect::Result<view::FidlFile> load_fidl_file(std::string_view open_path, std::
 collect::Result<view::FidlFile> load_fidl_text(std::string_view text) {
     std::optional<parser::Publisher> tree = parse_text(text);
     if (!tree) return std::unexpected(FidlError::source_parse_failed(std::string(text)));
-    auto model = collect::build_fidl_file(std::string(text), *tree);
+    auto model = collect::build_fidl_records(text, *tree);
     if (!model) return std::unexpected(std::move(model.error()));
     return convert_file(std::move(*model), std::nullopt);
 }

@@ -1,0 +1,194 @@
+"""velmora beside pyfranca: throughput, peak memory and growth with size.
+
+    python bench/bench.py [--quick] [--velmora-python PY] [--peer-python PY]
+
+Run with a Python 3.13 that imports velmora (bash bench/run.sh builds and
+installs it into .venv first). Each case runs in a fresh interpreter
+(bench/case.py). pyfranca is installed into bench/work/peer-venv when
+missing; --quick runs only the smallest case and skips pyfranca when it is
+not installed. Prints a table and writes it as JSON to
+bench/results/latest.json. Inputs come from gen_fidl.py with fixed seeds and
+are cached in bench/work/.
+"""
+import argparse
+import json
+import math
+import os
+import pathlib
+import subprocess
+import sys
+
+HERE = pathlib.Path(__file__).resolve().parent
+REPO = HERE.parent
+WORK = HERE / "work"
+RESULTS = HERE / "results"
+SHARED = pathlib.Path(os.environ.get("VELMORA_SHARED_DIR", REPO.parent / "shared"))
+GENERATOR = SHARED / "tools" / "gen_fidl.py"
+CORPUS = SHARED / "corpus" / "real"
+
+MB = 1_000_000
+SIZES = {"100KB": 100_000, "1MB": 1 * MB, "10MB": 10 * MB, "100MB": 100 * MB}
+PEER_MAX_BYTES = 10 * MB
+SEED = 1
+PROJECT_FILES = 1000
+
+
+def generated_file(size):
+    path = WORK / f"gen-{size}-seed{SEED}.fidl"
+    if not path.exists():
+        partial = path.with_suffix(".partial")
+        subprocess.run([sys.executable, str(GENERATOR), "--bytes", str(size), "--seed", str(SEED),
+                        "-o", str(partial)], check=True)
+        partial.rename(path)
+    return path
+
+
+def generated_project():
+    path = WORK / f"project-{PROJECT_FILES}-seed{SEED}"
+    if not path.exists():
+        partial = WORK / f"project-{PROJECT_FILES}-seed{SEED}.partial"
+        subprocess.run(["rm", "-rf", str(partial)], check=True)
+        subprocess.run([sys.executable, str(GENERATOR), "--project", str(partial), "--files",
+                        str(PROJECT_FILES), "--seed", str(SEED)], check=True)
+        partial.rename(path)
+    return path
+
+
+def peer_python(requested, install):
+    """The interpreter of the venv holding pyfranca, made when allowed."""
+    if requested:
+        return requested
+    venv = WORK / "peer-venv"
+    python = venv / "bin" / "python"
+    probe = [str(python), "-c", "import pyfranca"]
+    if python.exists() and subprocess.run(probe, capture_output=True).returncode == 0:
+        return str(python)
+    if not install:
+        return None
+    print("installing pyfranca into", venv, file=sys.stderr)
+    subprocess.run([sys.executable, "-m", "venv", str(venv)], check=True)
+    subprocess.run([str(python), "-m", "pip", "install", "--quiet", "pyfranca"], check=True)
+    return str(python)
+
+
+def run_case(python, tool, kind, argument, repeats=1):
+    out = subprocess.run([python, str(HERE / "case.py"), tool, kind, str(argument), str(repeats)],
+                         capture_output=True, text=True)
+    if out.returncode != 0:
+        raise RuntimeError(f"{tool} {kind} {argument} failed:\n{out.stderr[-2000:]}")
+    return json.loads(out.stdout.strip().splitlines()[-1])
+
+
+def repeats_for(size):
+    # Timed as the best of several runs in the same process (memory on the
+    # first); every size gets at least two, so the growth fit compares like
+    # with like.
+    return 5 if size <= MB else 3 if size <= 10 * MB else 2
+
+
+def log_log_exponent(points):
+    """Slope of log(y) over log(x), least squares."""
+    xs = [math.log(x) for x, y in points if y > 0]
+    ys = [math.log(y) for x, y in points if y > 0]
+    if len(xs) < 2:
+        return None
+    mx, my = sum(xs) / len(xs), sum(ys) / len(ys)
+    sxx = sum((x - mx) ** 2 for x in xs)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx
+
+
+def summarise(measure):
+    if measure is None:
+        return None
+    summary = dict(measure)
+    summary["mb_per_s"] = measure["bytes"] / measure["seconds"] / MB
+    summary["cpu_mb_per_s"] = measure["bytes"] / max(measure["cpu_seconds"], 1e-6) / MB
+    summary["peak_bytes_per_input_byte"] = measure["peak_growth"] / measure["bytes"]
+    return summary
+
+
+def main():
+    options = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    options.add_argument("--quick", action="store_true", help="smallest case only")
+    options.add_argument("--velmora-python", default=sys.executable)
+    options.add_argument("--peer-python", default=None)
+    options.add_argument("--output", default=str(RESULTS / "latest.json"))
+    args = options.parse_args()
+
+    WORK.mkdir(parents=True, exist_ok=True)
+    velmora_python = args.velmora_python
+    peer = peer_python(args.peer_python, install=not args.quick)
+    cases = []
+
+    def compare(name, kind, argument, with_peer, repeats=1):
+        ours = summarise(run_case(velmora_python, "velmora", kind, argument, repeats))
+        theirs = summarise(run_case(peer, "pyfranca", kind, argument, repeats)) if with_peer and peer else None
+        case = {"case": name, "velmora": ours, "pyfranca": theirs}
+        if theirs:
+            case["speed_ratio"] = theirs["seconds"] / ours["seconds"]
+            case["cpu_ratio"] = theirs["cpu_seconds"] / max(ours["cpu_seconds"], 1e-6)
+        cases.append(case)
+        print_row(case)
+        return case
+
+    print_header()
+    sizes = {"100KB": SIZES["100KB"]} if args.quick else SIZES
+    growth = []
+    for label, size in sizes.items():
+        path = generated_file(size)
+        case = compare(f"new_from_string {label}", "string", path, size <= PEER_MAX_BYTES, repeats_for(size))
+        growth.append(case["velmora"])
+
+    report = {"cases": cases}
+    if not args.quick:
+        listing = WORK / "corpus-files.txt"
+        listing.write_text("".join(f"{p}\n" for p in sorted(map(str, CORPUS.rglob("*.fidl")))))
+        accepted = set(run_case(velmora_python, "velmora", "accepts", listing)["accepted"])
+        if peer:
+            accepted &= set(run_case(peer, "pyfranca", "accepts", listing)["accepted"])
+        both = WORK / "corpus-accepted.txt"
+        both.write_text("".join(f"{p}\n" for p in sorted(accepted)))
+        compare(f"FidlFile(path), real corpus ({len(accepted)} files)", "files", both, True, 10)
+        compare(f"load_fidl_project, {PROJECT_FILES} files", "project", generated_project(), True, 3)
+        compare("parse + full walk 1MB", "walk", generated_file(SIZES["1MB"]), True, 3)
+        compare("parse + full walk 10MB", "walk", generated_file(SIZES["10MB"]), True)
+
+        report["growth_exponent"] = {
+            "time": log_log_exponent([(m["bytes"], m["seconds"]) for m in growth]),
+            "cpu_time": log_log_exponent([(m["bytes"], m["cpu_seconds"]) for m in growth]),
+            "memory": log_log_exponent([(m["bytes"], m["peak_growth"]) for m in growth]),
+        }
+        print(f"\ngrowth of new_from_string from 100KB to 100MB, log-log exponent: "
+              f"time {report['growth_exponent']['time']:.3f} "
+              f"(cpu time {report['growth_exponent']['cpu_time']:.3f}), "
+              f"memory {report['growth_exponent']['memory']:.3f}")
+
+    output = pathlib.Path(args.output)
+    output.parent.mkdir(parents=True, exist_ok=True)
+    output.write_text(json.dumps(report, indent=2) + "\n")
+    print(f"\nwritten to {output}")
+
+
+def print_header():
+    print("MB/s: wall clock, best of the runs; cpu: the same over the process's user+system time;")
+    print("peak: growth of peak resident memory during the first run, bytes per input byte.\n")
+    print(f"{'case':<42} {'velmora':>24}  {'pyfranca':>24}  {'velmora/pyfranca':>17}")
+    print(f"{'':<42} {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'speed':>8}{'cpu':>9}")
+
+
+def print_row(case):
+    def cells(measure):
+        if measure is None:
+            return f"{'-':>8}{'-':>8}{'-':>8}"
+        return (f"{measure['mb_per_s']:>8.2f}{measure['cpu_mb_per_s']:>8.2f}"
+                f"{measure['peak_bytes_per_input_byte']:>8.2f}")
+
+    if "speed_ratio" in case:
+        ratio = f"{case['speed_ratio']:>7.1f}x{case['cpu_ratio']:>8.1f}x"
+    else:
+        ratio = f"{'-':>8}{'-':>9}"
+    print(f"{case['case']:<42} {cells(case['velmora'])}  {cells(case['pyfranca'])}  {ratio}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

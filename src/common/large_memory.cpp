@@ -1,0 +1,37 @@
+#include "common/large_memory.hpp"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+
+namespace velmora {
+
+namespace {
+constexpr std::size_t huge_page = std::size_t{2} << 20;
+
+std::size_t round_up(std::size_t bytes, std::size_t unit) { return (bytes + unit - 1) / unit * unit; }
+}  // namespace
+
+void* map_large_block(std::size_t bytes) {
+    // Mapped one huge page too long, then trimmed, so the block starts on a
+    // huge-page boundary and every full huge page of it can be one.
+    std::size_t length = round_up(bytes, huge_page);
+    void* mapped = ::mmap(nullptr, length + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    std::uintptr_t aligned = round_up(start, huge_page);
+    if (aligned > start) ::munmap(mapped, aligned - start);
+    std::uintptr_t tail = aligned + length;
+    std::uintptr_t mapped_end = start + length + huge_page;
+    if (mapped_end > tail) ::munmap(reinterpret_cast<void*>(tail), mapped_end - tail);
+    void* block = reinterpret_cast<void*>(aligned);
+    // Only advice: without huge pages the block works the same.
+    ::madvise(block, length, MADV_HUGEPAGE);
+    return block;
+}
+
+void unmap_large_block(void* block, std::size_t bytes) noexcept {
+    ::munmap(block, round_up(bytes, huge_page));
+}
+
+}  // namespace velmora

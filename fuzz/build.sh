@@ -9,25 +9,12 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$repo/build/fuzz}
 mkdir -p "$out"
 
-# libstdc++'s <expected> needs a clang whose concepts are complete (19+).
-find_clang() {
-    local candidate
-    for candidate in "${CXX_FUZZ:-}" clang++-20 clang++-19 clang++; do
-        [ -n "$candidate" ] || continue
-        command -v "$candidate" >/dev/null 2>&1 || continue
-        local major
-        major=$("$candidate" -dumpversion | cut -d. -f1)
-        if [ "$major" -ge 19 ]; then
-            echo "$candidate"
-            return 0
-        fi
-    done
-    return 1
-}
-cxx=$(find_clang) || { echo "error: clang++ 19 or newer is needed (Debian: clang-19 libclang-rt-19-dev)" >&2; exit 1; }
+source "$repo/fuzz/clang.sh"
+find_fuzz_clang || { echo "error: clang++ 19 or newer is needed (Debian: clang-19 libclang-rt-19-dev)" >&2; exit 1; }
+cxx=$FUZZ_CXX
 
 sources=("$repo"/src/common/*.cpp "$repo"/src/parser/*.cpp "$repo"/src/collect/*.cpp
-         "$repo"/src/python/convert.cpp "$repo"/fuzz/fidl_road_fuzzer.cpp)
+         "$repo"/src/python/convert.cpp "$repo"/fuzz/fidl_road.cpp "$repo"/fuzz/fidl_road_fuzzer.cpp)
 flags=(-std=c++2b -O1 -g -fno-omit-frame-pointer -I"$repo/src"
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -Wall -Wextra -Werror -Wno-unused-command-line-argument)

@@ -33,6 +33,13 @@ if [ ! -d "$seeds" ]; then
 fi
 
 mkdir -p "$out/corpus" "$out/artifacts"
+# Every kept regression input first, each whole and on its own.
+regressions=("$repo"/fuzz/regressions/*)
+if [ -e "${regressions[0]}" ]; then
+    "$fuzzer" "${regressions[@]}" >"$out/regressions.log" 2>&1 ||
+        { cat "$out/regressions.log" >&2; echo "fuzz: a regression input fails again" >&2; exit 1; }
+    echo "fuzz: ${#regressions[@]} regression inputs replayed"
+fi
 # One job on one worker: the machine is shared. libFuzzer writes the job's
 # output to fuzz-0.log in the working directory. Extra arguments go to the
 # fuzzer as they are.

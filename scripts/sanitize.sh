@@ -16,6 +16,8 @@ if [ ! -x "$venv/bin/python" ]; then
     "$PYTHON313" -m venv "$venv"
 fi
 "$venv/bin/python" -m pip install --quiet --upgrade pip pytest
+# The machine is shared: two compilers at a time.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 "$venv/bin/python" -m pip install --quiet . \
     -C cmake.define.VELMORA_SANITIZE=address,undefined -C cmake.define.VELMORA_WERROR=ON \
     -C cmake.build-type=RelWithDebInfo -C build-dir=build/sanitize

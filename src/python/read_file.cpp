@@ -1,5 +1,6 @@
 #include "python/read_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ private:
 
 }  // namespace
 
-std::expected<std::string, collect::IoError> read_whole_file(std::string_view path) {
+std::expected<std::string, collect::IoError> read_whole_file(std::string_view path, std::size_t limit) {
     using collect::IoError;
     if (path.find('\0') != std::string_view::npos) return std::unexpected(IoError::nul_in_path());
     std::string name(path);
@@ -46,10 +47,13 @@ std::expected<std::string, collect::IoError> read_whole_file(std::string_view pa
     // One byte more than the reported size, so that the end is seen without
     // growing the buffer when the size was right.
     std::string content;
-    content.resize(expected_size + 1);
+    content.resize(std::min(expected_size + 1, limit));
     std::size_t filled = 0;
     for (;;) {
-        if (filled == content.size()) content.resize(content.size() * 2);
+        if (filled == content.size()) {
+            if (filled >= limit) break;
+            content.resize(std::min(content.size() * 2, limit));
+        }
         ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;

@@ -23,6 +23,15 @@ cmake -S . -B "$build" -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=OFF -DVEL
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)")
 
+# A short fuzzing run with the sanitizers, and a replay of every kept
+# regression input, when a clang able to build the fuzzer is installed.
+source fuzz/clang.sh
+if find_fuzz_clang; then
+    bash fuzz/run.sh "${VELMORA_FUZZ_SECONDS:-60}" "$PWD/build/fuzz-smoke"
+else
+    echo "fuzz smoke skipped: no clang++ 19 or newer (Debian: clang-19 libclang-rt-19-dev)"
+fi
+
 .venv/bin/python -m pytest -q tests/python
 
 # The benchmark's smallest case, to keep the tool working (no time limit).

@@ -1,5 +1,6 @@
 #include "python/read_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,17 +24,28 @@ private:
     int fd_;
 };
 
+// Opens for reading without blocking in open(): a FIFO with no writer would
+// otherwise wait forever (and interrupted calls are retried). Reads block
+// again as usual, so a FIFO that has a writer is read to its end.
+int open_for_reading(const char* name) {
+    int fd;
+    do {
+        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fd;
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
 }  // namespace
 
-std::expected<std::string, collect::IoError> read_whole_file(std::string_view path) {
+std::expected<std::string, collect::IoError> read_whole_file(std::string_view path, std::size_t limit) {
     using collect::IoError;
     if (path.find('\0') != std::string_view::npos) return std::unexpected(IoError::nul_in_path());
     std::string name(path);
 
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = open_for_reading(name.c_str());
     if (fd < 0) return std::unexpected(IoError::from_errno(errno));
     FileDescriptor file(fd);
 
@@ -45,12 +57,13 @@ std::expected<std::string, collect::IoError> read_whole_file(std::string_view pa
 
     // One byte more than the reported size, so that the end is seen without
     // growing the buffer when the size was right. The buffer is filled by
-    // read() directly, with no clearing pass before.
+    // read() directly, with no clearing pass before, and grows by doubling up
+    // to `limit`.
     std::string content;
-    std::size_t room = expected_size + 1;
+    std::size_t room = std::min(expected_size + 1, limit);
     bool at_end = false;
     int failure = 0;
-    while (!at_end && failure == 0) {
+    while (!at_end && failure == 0 && content.size() < limit) {
         const std::size_t kept = content.size();
         content.resize_and_overwrite(kept + room, [&](char* data, std::size_t size) {
             std::size_t filled = kept;
@@ -69,7 +82,7 @@ std::expected<std::string, collect::IoError> read_whole_file(std::string_view pa
             }
             return filled;
         });
-        room = content.size();
+        room = std::min(content.size(), limit - content.size());
     }
     if (failure != 0) return std::unexpected(IoError::from_errno(failure));
     return content;

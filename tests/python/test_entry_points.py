@@ -211,3 +211,22 @@ def test_failure_line_keeps_its_place_in_piped_output():
     )
     result = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, check=True)
     assert result.stdout == "before\nFailed with : (true, 10)\nafter\n"
+
+
+def test_fifo_without_writer_does_not_hang(tmp_path):
+    import subprocess
+    import sys
+
+    fifo = tmp_path / "pipe.fidl"
+    os.mkfifo(fifo)
+    program = (
+        "import sys, velmora\n"
+        "try:\n"
+        "    velmora.FidlFile(sys.argv[1])\n"
+        "except ValueError as error:\n"
+        "    print(error)\n"
+    )
+    result = subprocess.run(
+        [sys.executable, "-c", program, str(fifo)], capture_output=True, text=True, timeout=60, check=True
+    )
+    assert result.stdout == f'Failed with : (false, 0)\nCould not parse file: "{fifo}"\n'

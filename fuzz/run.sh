@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs the fuzzer on one core.
+#   fuzz/run.sh SECONDS [OUT_DIR]    (default OUT_DIR: build/fuzz)
+# Seeds come from fuzz/regressions, the shared corpus (../shared/corpus beside
+# the checkout, when present; small files) and gen_fidl.py output. New inputs
+# collect in OUT_DIR/corpus, crashes in OUT_DIR/artifacts; the last lines of
+# OUT_DIR/fuzz-0.log give the executions done.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:?usage: fuzz/run.sh SECONDS [OUT_DIR]}
+out=${2:-$repo/build/fuzz}
+shared=${VELMORA_SHARED_DIR:-$repo/../shared}
+
+fuzzer=$(bash "$repo/fuzz/build.sh" "$out" | tail -n 1)
+
+seeds="$out/seeds"
+if [ ! -d "$seeds" ]; then
+    mkdir -p "$seeds.tmp"
+    if [ -d "$shared/corpus" ]; then
+        find "$shared/corpus" -type f -name '*.fidl' -size -8k -print0 |
+            while IFS= read -r -d '' file; do
+                cp "$file" "$seeds.tmp/$(printf '%s' "$file" | md5sum | cut -c1-16).fidl"
+            done
+    fi
+    if [ -f "$shared/tools/gen_fidl.py" ]; then
+        python3 -c 'pass' 2>/dev/null && for seed in 1 2 3 4 5 6 7 8; do
+            python3 "$shared/tools/gen_fidl.py" --bytes 1k --seed "$seed" -o "$seeds.tmp/gen_1k_$seed.fidl"
+            python3 "$shared/tools/gen_fidl.py" --bytes 4k --seed "$seed" --commas -o "$seeds.tmp/gen_4k_$seed.fidl"
+        done
+        python3 "$shared/tools/gen_fidl.py" --bytes 2k --seed 9 --crlf -o "$seeds.tmp/gen_2k_crlf.fidl"
+    fi
+    mv "$seeds.tmp" "$seeds"
+fi
+
+mkdir -p "$out/corpus" "$out/artifacts"
+# Every kept regression input first, each whole and on its own.
+regressions=("$repo"/fuzz/regressions/*)
+if [ -e "${regressions[0]}" ]; then
+    "$fuzzer" "${regressions[@]}" >"$out/regressions.log" 2>&1 ||
+        { cat "$out/regressions.log" >&2; echo "fuzz: a regression input fails again" >&2; exit 1; }
+    echo "fuzz: ${#regressions[@]} regression inputs replayed"
+fi
+# One job on one worker: the machine is shared. libFuzzer writes the job's
+# output to fuzz-0.log in the working directory. Extra arguments go to the
+# fuzzer as they are.
+cd "$out"
+rm -f fuzz-0.log
+status=0
+"$fuzzer" "$out/corpus" "$seeds" "$repo/fuzz/regressions" \
+    -dict="$repo/fuzz/fidl.dict" -max_len=8192 -timeout=10 -rss_limit_mb=4096 \
+    -max_total_time="$seconds" -jobs=1 -workers=1 -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/" "${@:3}" >"$out/fuzz-main.log" 2>&1 || status=$?
+grep -E '==ERROR|^finding|SUMMARY|deadly signal|Test unit written|stat::number_of_executed_units|Done [0-9]+ runs' fuzz-0.log || true
+if [ -n "$(ls -A "$out/artifacts")" ]; then
+    echo "fuzz: crashing inputs in $out/artifacts" >&2
+    status=1
+fi
+exit "$status"

@@ -65,10 +65,13 @@ std::expected<std::string, collect::IoError> read_whole_file(std::string_view pa
     int failure = 0;
     while (!at_end && failure == 0 && content.size() < limit) {
         const std::size_t kept = content.size();
-        content.resize_and_overwrite(kept + room, [&](char* data, std::size_t size) {
+        const std::size_t wanted = kept + room;
+        // Reads up to `wanted`, not to the size handed to the callback: some
+        // library versions hand over the whole capacity there.
+        content.resize_and_overwrite(wanted, [&](char* data, std::size_t) {
             std::size_t filled = kept;
-            while (filled < size) {
-                ssize_t got = ::read(file.get(), data + filled, size - filled);
+            while (filled < wanted) {
+                ssize_t got = ::read(file.get(), data + filled, wanted - filled);
                 if (got < 0) {
                     if (errno == EINTR) continue;
                     failure = errno;

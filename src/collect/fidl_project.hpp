@@ -20,7 +20,4 @@ bool has_fidl_extension(std::string_view path);
 // and begin with dir exactly as given.
 std::expected<std::vector<std::string>, IoError> collect_fidl_paths(std::string_view dir);
 
-// The bytes as UTF-8 text, each maximal invalid subsequence replaced by one U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace velmora::collect

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "collect/dump.hpp"
+#include "common/utf8.hpp"
 
 namespace velmora::collect {
 
@@ -26,46 +26,6 @@ bool needs_unicode_escape(char32_t code_point) {
         std::begin(escaped_ranges), std::end(escaped_ranges), code_point,
         [](char32_t cp, const CodePointRange& range) { return cp < range.low; });
     return after != std::begin(escaped_ranges) && code_point <= std::prev(after)->high;
-}
-
-struct Decoded {
-    char32_t code_point;
-    std::size_t length;
-};
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0U) == 0x80U; }
-
-// One well-formed UTF-8 character at `at`, or nothing when the bytes there do
-// not start one (overlong forms, surrogates and values past U+10FFFF included).
-std::optional<Decoded> decode_at(std::string_view bytes, std::size_t at) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80U) return Decoded{lead, 1};
-
-    struct Shape {
-        unsigned char lead_mask;
-        unsigned char lead_bits;
-        std::size_t length;
-        char32_t minimum;
-    };
-    static constexpr Shape shapes[] = {
-        {0xE0U, 0xC0U, 2, 0x80}, {0xF0U, 0xE0U, 3, 0x800}, {0xF8U, 0xF0U, 4, 0x10000}};
-    const auto* shape = std::find_if(std::begin(shapes), std::end(shapes), [&](const Shape& s) {
-        return (lead & s.lead_mask) == s.lead_bits;
-    });
-    if (shape == std::end(shapes)) return std::nullopt;
-    const std::size_t length = shape->length;
-    const char32_t minimum = shape->minimum;
-    auto value = static_cast<char32_t>(lead & ~shape->lead_mask & 0xFF);
-    if (bytes.size() - at < length) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!is_continuation(byte(i))) return std::nullopt;
-        value = (value << 6U) | (byte(i) & 0x3FU);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    return Decoded{value, length};
 }
 
 constexpr std::string_view hex_digits_lower = "0123456789abcdef";
@@ -97,13 +57,13 @@ std::string quote(std::string_view bytes, bool escape_single_quote) {
     out += '"';
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const std::optional<Decoded> decoded = decode_at(bytes, at);
-        if (!decoded) {
+        const Utf8Step step = utf8_step(bytes, at);
+        if (!step.valid) {
             append_byte_escape(out, static_cast<unsigned char>(bytes[at]));
             ++at;
             continue;
         }
-        const char32_t cp = decoded->code_point;
+        const char32_t cp = step.code_point;
         switch (cp) {
             case U'\\': out += "\\\\"; break;
             case U'"': out += "\\\""; break;
@@ -118,10 +78,10 @@ std::string quote(std::string_view bytes, bool escape_single_quote) {
                 if (needs_unicode_escape(cp)) {
                     append_unicode_escape(out, cp);
                 } else {
-                    out.append(bytes.substr(at, decoded->length));
+                    out.append(bytes.substr(at, step.length));
                 }
         }
-        at += decoded->length;
+        at += step.length;
     }
     out += '"';
     return out;

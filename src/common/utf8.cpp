@@ -5,47 +5,85 @@
 
 namespace velmora {
 
+Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {1, true, lead};
+
+    // Sequence length and the allowed range of the second byte.
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead == 0xE0) {
+        length = 3;
+        low = 0xA0;
+    } else if (lead == 0xED) {
+        length = 3;
+        high = 0x9F;
+    } else if (lead >= 0xE1 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead == 0xF0) {
+        length = 4;
+        low = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        length = 4;
+    } else if (lead == 0xF4) {
+        length = 4;
+        high = 0x8F;
+    } else {
+        return {1, false, 0};
+    }
+    const unsigned char lead_bits = length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07;
+    auto code_point = static_cast<char32_t>(lead & lead_bits);
+    std::size_t taken = 1;
+    while (taken < length && at + taken < bytes.size()) {
+        const unsigned char next = byte(taken);
+        if (next < low || next > high) break;
+        code_point = (code_point << 6U) | (next & 0x3FU);
+        low = 0x80;
+        high = 0xBF;
+        ++taken;
+    }
+    if (taken < length) return {taken, false, 0};
+    return {length, true, code_point};
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const unsigned char* end = p + bytes.size();
-    while (p < end) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
         // Skip ASCII eight bytes at a time: most interface files are ASCII.
-        if (end - p >= 8) {
+        if (bytes.size() - at >= 8) {
             std::uint64_t chunk;
-            std::memcpy(&chunk, p, sizeof chunk);
+            std::memcpy(&chunk, bytes.data() + at, sizeof chunk);
             if ((chunk & 0x8080808080808080ULL) == 0) {
-                p += 8;
+                at += 8;
                 continue;
             }
         }
-        unsigned char lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p < length) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (int i = 2; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-        }
-        p += length;
+        const Utf8Step step = utf8_step(bytes, at);
+        if (!step.valid) return false;
+        at += step.length;
     }
     return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+    static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string text;
+    text.reserve(bytes.size());
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const Utf8Step step = utf8_step(bytes, at);
+        if (step.valid) {
+            text.append(bytes.substr(at, step.length));
+        } else {
+            text.append(replacement);
+        }
+        at += step.length;
+    }
+    return text;
 }
 
 }  // namespace velmora

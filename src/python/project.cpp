@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "collect/fidl_project.hpp"
+#include "common/utf8.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/ref.hpp"
@@ -23,7 +24,7 @@ collect::Result<std::vector<view::FidlFile>> load_paths(const std::vector<std::s
     std::vector<view::FidlFile> files;
     files.reserve(paths.size());
     for (const std::string& path : paths) {
-        auto loaded = load_fidl_file(path, collect::lossy_utf8(path));
+        auto loaded = load_fidl_file(path, lossy_utf8(path));
         if (!loaded) return std::unexpected(std::move(loaded.error()));
         files.push_back(std::move(*loaded));
     }

@@ -1,4 +1,5 @@
 #include "collect/fidl_project.hpp"
+#include "common/utf8.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -100,7 +100,6 @@ public:
     std::size_t size() const noexcept { return nodes_.size(); }
     Node get_node(NodeIndex index) const;
     Children children(NodeIndex index) const;
-    // The first child of the root: the node of the whole file, if any.
     bool has_children(NodeIndex index) const { return !children(index).empty(); }
 
 private:

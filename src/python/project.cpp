@@ -34,10 +34,7 @@ collect::Result<std::vector<view::FidlFile>> load_paths(const std::vector<std::s
 PyObject* load_project(std::string_view dir) {
     auto paths = collect::collect_fidl_paths(dir);
     if (!paths) {
-        std::string text = paths.error().plain();
-        PyErr_SetObject(PyExc_ValueError,
-                        Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                                        "replace")).get());
+        binding::raise_value_error(paths.error().plain());
         return nullptr;
     }
     auto files = load_paths(*paths);

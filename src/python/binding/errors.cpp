@@ -38,11 +38,6 @@ bool write_python_stream(const char* stream, std::string_view text) {
 
 }  // namespace
 
-PyObject* check(PyObject* result) {
-    if (result == nullptr) throw PythonErrorSet{};
-    return result;
-}
-
 PyObject* fault_exception_type() {
     if (fault_type == nullptr) {
         fault_type = PyErr_NewExceptionWithDoc(fault_type_name, fault_type_doc, PyExc_BaseException, nullptr);
@@ -83,13 +78,14 @@ void raise_fault(const Fault& fault) {
     raise_fault(description);
 }
 
-void raise_fidl_error(const collect::FidlError& error) {
-    std::string message = error.message();
+void raise_value_error(std::string_view message) {
     PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
     if (text == nullptr) return;
     PyErr_SetObject(PyExc_ValueError, text);
     Py_DECREF(text);
 }
+
+void raise_fidl_error(const collect::FidlError& error) { raise_value_error(error.message()); }
 
 void translate_current_exception() {
     try {

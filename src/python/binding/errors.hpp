@@ -20,9 +20,6 @@ namespace velmora::binding {
 // set; `guarded` lets that exception through unchanged.
 struct PythonErrorSet {};
 
-// Returns its argument, or throws PythonErrorSet when it is null.
-PyObject* check(PyObject* result);
-
 // The fault exception class, made once per process. Its base is
 // BaseException, so `except Exception` handlers do not swallow it.
 PyObject* fault_exception_type();
@@ -31,6 +28,8 @@ PyObject* fault_exception_type();
 void raise_fault(const Fault& fault);
 void raise_fault(std::string_view description);
 
+// Sets ValueError whose single argument is the given UTF-8 text.
+void raise_value_error(std::string_view message);
 // Sets ValueError carrying the error's message.
 void raise_fidl_error(const collect::FidlError& error);
 

@@ -14,7 +14,7 @@ find_fuzz_clang || { echo "error: clang++ 19 or newer is needed (Debian: clang-1
 cxx=$FUZZ_CXX
 
 sources=("$repo"/src/common/*.cpp "$repo"/src/parser/*.cpp "$repo"/src/collect/*.cpp
-         "$repo"/src/python/convert.cpp "$repo"/fuzz/fidl_road.cpp "$repo"/fuzz/fidl_road_fuzzer.cpp)
+         "$repo"/fuzz/fidl_road.cpp "$repo"/fuzz/fidl_road_fuzzer.cpp)
 flags=(-std=c++2b -O1 -g -fno-omit-frame-pointer -I"$repo/src"
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
        -Wall -Wextra -Werror -Wno-unused-command-line-argument)

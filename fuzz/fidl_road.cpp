@@ -9,7 +9,6 @@
 #include "collect/fidl_file.hpp"
 #include "common/fault.hpp"
 #include "parser/parse.hpp"
-#include "python/convert.hpp"
 #include "python/views.hpp"
 
 namespace velmora::fuzz {
@@ -49,8 +48,8 @@ std::optional<std::string> road(std::string_view text) {
         return std::nullopt;
     }
     dump_model(*model);
-    python::view::FidlFile viewed = python::convert_file(std::move(*model), std::string("fuzz.fidl"));
-    consume(collect::dump(viewed));
+    python::view::FidlFile viewed = python::view::view_of(std::move(*model), std::string("fuzz.fidl"));
+    consume(python::view::dump(viewed));
     return std::nullopt;
 }
 

@@ -23,13 +23,23 @@ std::string quote_text(std::string_view utf8);
 // that are not valid UTF-8 are written as \xHH.
 std::string quote_path(std::string_view bytes);
 
-// A file-system path held as its bytes; it dumps in the path form.
-struct PathBytes {
-    std::string bytes;
-    friend bool operator==(const PathBytes&, const PathBytes&) = default;
+// Which name a record dumps under and which fields it shows. The model's
+// style shows every field under the record's own name, through the hooks
+// next to each record; the Python objects have a style of their own over the
+// same records.
+struct ModelStyle {
+    template <class R>
+    static auto name_of(const R& r) -> decltype(record_name(r)) {
+        return record_name(r);
+    }
+    template <class D, class R>
+    static auto show(D& d, const R& r) -> decltype(describe(d, r)) {
+        describe(d, r);
+    }
 };
 
-class Dumper {
+template <class Style>
+class BasicDumper {
 public:
     std::string take() { return std::move(out_); }
 
@@ -75,14 +85,14 @@ public:
     }
 
     template <class R>
-        requires requires(Dumper& d, const R& r) {
-            record_name(r);
-            describe(d, r);
+        requires requires(BasicDumper& d, const R& r) {
+            Style::name_of(r);
+            Style::show(d, r);
         }
     void write(const R& record) {
-        out_ += record_name(record);
+        out_ += Style::name_of(record);
         out_ += " {\n";
-        describe(*this, record);
+        Style::show(*this, record);
         indent(depth_);
         out_ += '}';
     }
@@ -101,6 +111,8 @@ private:
     std::string out_;
     int depth_ = 0;
 };
+
+using Dumper = BasicDumper<ModelStyle>;
 
 template <class R>
 std::string dump(const R& record) {

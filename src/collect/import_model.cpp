@@ -17,7 +17,7 @@ Result<ImportModel> build_import_model(std::string_view source, const Publisher&
         file_path = unquote(tree.get_node(child).text(source));
     }
     if (!file_path) return program_bug("Uninitialized value: filepath in ImportModel::new");
-    return ImportModel{std::move(*file_path)};
+    return ImportModel{PathBytes{std::move(*file_path)}};
 }
 
 }  // namespace velmora::collect

@@ -25,7 +25,7 @@ Result<ImportNamespace> build_import_namespace(std::string_view source, const Pu
     }
     if (!imports) return program_bug("Uninitialized value: 'import' in ImportNamespace::new");
     if (!from) return program_bug("Uninitialized value: 'from' in ImportNamespace::new");
-    return ImportNamespace{std::move(*from), std::move(*imports), wildcard};
+    return ImportNamespace{PathBytes{std::move(*from)}, std::move(*imports), wildcard};
 }
 
 }  // namespace velmora::collect

@@ -107,17 +107,23 @@ struct Interface {
     std::vector<Enumeration> enumerations;
 };
 
+// A file-system path held as the bytes written between the quotes; it dumps
+// in the path form and reads in Python as a pathlib.Path.
+struct PathBytes {
+    std::string bytes;
+    friend bool operator==(const PathBytes&, const PathBytes&) = default;
+};
+
 struct Package {
     std::vector<std::string> path;
 };
 
-// File-system paths are kept as the bytes written between the quotes.
 struct ImportModel {
-    std::string file_path;
+    PathBytes file_path;
 };
 
 struct ImportNamespace {
-    std::string from_;
+    PathBytes from_;
     std::vector<std::string> imports;
     bool wildcard = false;
 };

@@ -6,7 +6,6 @@
 #include "common/utf8.hpp"
 #include "parser/parse.hpp"
 #include "python/binding/errors.hpp"
-#include "python/convert.hpp"
 #include "python/read_file.hpp"
 
 namespace velmora::python {
@@ -34,7 +33,7 @@ collect::Result<view::FidlFile> load_fidl_file(std::string_view open_path, std::
     if (!tree) return std::unexpected(FidlError::file_parse_failed(std::move(display_path)));
     auto model = collect::build_fidl_records(*content, *tree);
     if (!model) return std::unexpected(std::move(model.error()));
-    return convert_file(std::move(*model), std::move(display_path));
+    return view::view_of(std::move(*model), std::move(display_path));
 }
 
 collect::Result<view::FidlFile> load_fidl_text(std::string_view text) {
@@ -42,7 +41,7 @@ collect::Result<view::FidlFile> load_fidl_text(std::string_view text) {
     if (!tree) return std::unexpected(FidlError::source_parse_failed(std::string(text)));
     auto model = collect::build_fidl_records(text, *tree);
     if (!model) return std::unexpected(std::move(model.error()));
-    return convert_file(std::move(*model), std::nullopt);
+    return view::view_of(std::move(*model), std::nullopt);
 }
 
 }  // namespace velmora::python

@@ -10,10 +10,10 @@
 namespace velmora::python {
 
 // Reads the file at `open_path`, checks it is UTF-8, parses, builds and
-// converts it; `display_path` names it in messages and becomes `file_path`.
+// makes its view; `display_path` names it in messages and becomes `file_path`.
 collect::Result<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path);
 
-// Parses, builds and converts a text held in memory (`file_path` stays absent).
+// Parses, builds and views a text held in memory (`file_path` stays absent).
 collect::Result<view::FidlFile> load_fidl_text(std::string_view text);
 
 }  // namespace velmora::python

@@ -110,7 +110,7 @@ PyObject* get_field(PyObject* self, void*) {
 template <class R>
 PyObject* view_str(PyObject* self) {
     return binding::guarded([&] {
-        std::string text = collect::dump(record_of<R>(self));
+        std::string text = view::dump(record_of<R>(self));
         return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
     });
 }

@@ -1,5 +1,6 @@
-// The view records: what each Python class shows, field for field, in the
-// order of its attributes and of its str() lines. No positions, no source text.
+// What each Python class shows of the model's records, field for field, in the
+// order of its attributes and of its str() lines: no positions, no source
+// text, and the names Python knows.
 #pragma once
 
 #include <cstdint>
@@ -11,105 +12,31 @@
 
 namespace velmora::python::view {
 
-using collect::PathBytes;
+// The model's records are shown as they are; only the file gains the name it
+// was loaded from.
+using FidlAnnotation = collect::Annotation;
+using FidlVersion = collect::Version;
+using FidlEnumValue = collect::EnumValue;
+using FidlEnumeration = collect::Enumeration;
+using FidlVariableDeclaration = collect::VariableDeclaration;
+using FidlTypeDef = collect::TypeDef;
+using FidlStructure = collect::Structure;
+using FidlAttribute = collect::Attribute;
+using FidlMethod = collect::Method;
+using FidlTypeCollection = collect::TypeCollection;
+using FidlInterface = collect::Interface;
+using FidlPackage = collect::Package;
+using FidlImportModel = collect::ImportModel;
+using FidlImportNamespace = collect::ImportNamespace;
 
-struct FidlAnnotation {
-    std::string name;
-    std::string contents;
-};
-
-struct FidlVersion {
-    std::optional<std::uint32_t> major;
-    std::optional<std::uint32_t> minor;
-};
-
-struct FidlEnumValue {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::optional<std::uint64_t> value;
-};
-
-struct FidlEnumeration {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::vector<FidlEnumValue> values;
-};
-
-struct FidlVariableDeclaration {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::string type_name;
-    bool is_array = false;
-};
-
-struct FidlTypeDef {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::string type_name;
-    bool is_array = false;
-};
-
-struct FidlStructure {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::vector<FidlVariableDeclaration> contents;
-};
-
-struct FidlAttribute {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::string type_name;
-};
-
-struct FidlMethod {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::vector<FidlVariableDeclaration> input_parameters;
-    std::vector<FidlVariableDeclaration> output_parameters;
-};
-
-struct FidlTypeCollection {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::optional<FidlVersion> version;
-    std::vector<FidlTypeDef> typedefs;
-    std::vector<FidlStructure> structures;
-    std::vector<FidlEnumeration> enumerations;
-};
-
-struct FidlInterface {
-    std::vector<FidlAnnotation> annotations;
-    std::string name;
-    std::optional<FidlVersion> version;
-    std::vector<FidlAttribute> attributes;
-    std::vector<FidlStructure> structures;
-    std::vector<FidlTypeDef> typedefs;
-    std::vector<FidlMethod> methods;
-    std::vector<FidlEnumeration> enumerations;
-};
-
-struct FidlPackage {
-    std::vector<std::string> path;
-};
-
-struct FidlImportModel {
-    PathBytes file_path;
-};
-
-struct FidlImportNamespace {
-    PathBytes from_;
-    std::vector<std::string> imports;
-    bool wildcard = false;
-};
-
-struct FidlFile {
+struct FidlFile : collect::FidlFile {
     std::optional<std::string> file_path;
-    std::optional<FidlPackage> package;
-    std::vector<FidlImportNamespace> namespaces;
-    std::vector<FidlImportModel> import_models;
-    std::vector<FidlInterface> interfaces;
-    std::vector<FidlTypeCollection> type_collections;
 };
+
+// The view of a model: takes it over without copying.
+inline FidlFile view_of(collect::FidlFile&& model, std::optional<std::string> file_path) {
+    return FidlFile{std::move(model), std::move(file_path)};
+}
 
 // Each record lists its fields once, in order: the dump and the Python
 // attributes are both made from this list. `f` is called as
@@ -140,14 +67,14 @@ template <class F>
 constexpr void fields(F&& f, const FidlVariableDeclaration* = nullptr) {
     f.template field<&FidlVariableDeclaration::annotations>("annotations");
     f.template field<&FidlVariableDeclaration::name>("name");
-    f.template field<&FidlVariableDeclaration::type_name>("type_name");
+    f.template field<&FidlVariableDeclaration::type_n>("type_name");
     f.template field<&FidlVariableDeclaration::is_array>("is_array");
 }
 template <class F>
 constexpr void fields(F&& f, const FidlTypeDef* = nullptr) {
     f.template field<&FidlTypeDef::annotations>("annotations");
     f.template field<&FidlTypeDef::name>("name");
-    f.template field<&FidlTypeDef::type_name>("type_name");
+    f.template field<&FidlTypeDef::type_n>("type_name");
     f.template field<&FidlTypeDef::is_array>("is_array");
 }
 template <class F>
@@ -160,7 +87,7 @@ template <class F>
 constexpr void fields(F&& f, const FidlAttribute* = nullptr) {
     f.template field<&FidlAttribute::annotations>("annotations");
     f.template field<&FidlAttribute::name>("name");
-    f.template field<&FidlAttribute::type_name>("type_name");
+    f.template field<&FidlAttribute::type_n>("type_name");
 }
 template <class F>
 constexpr void fields(F&& f, const FidlMethod* = nullptr) {
@@ -241,11 +168,6 @@ VELMORA_VIEW_NAME(FidlPackage)
 template <class R>
 concept ViewRecord = requires { ClassName<R>::value; };
 
-// Hooks for the record dump.
-template <ViewRecord R>
-std::string_view record_name(const R&) {
-    return ClassName<R>::value;
-}
 template <class D, class R>
 struct DumpVisitor {
     D& dumper;
@@ -256,9 +178,23 @@ struct DumpVisitor {
     }
 };
 
-template <class D, ViewRecord R>
-void describe(D& d, const R& record) {
-    fields(DumpVisitor<D, R>{d, record}, static_cast<const R*>(nullptr));
+// The str() of the Python objects: class names, the fields above.
+struct ViewStyle {
+    template <ViewRecord R>
+    static std::string_view name_of(const R&) {
+        return ClassName<R>::value;
+    }
+    template <class D, ViewRecord R>
+    static void show(D& d, const R& record) {
+        fields(DumpVisitor<D, R>{d, record}, static_cast<const R*>(nullptr));
+    }
+};
+
+template <ViewRecord R>
+std::string dump(const R& record) {
+    collect::BasicDumper<ViewStyle> dumper;
+    dumper.write(record);
+    return dumper.take();
 }
 
 }  // namespace velmora::python::view

@@ -68,7 +68,7 @@ TEST(FileBuilder, BuildsTheWorkedExample) {
     ASSERT_TRUE(file->package);
     EXPECT_EQ(file->package->path, (std::vector<std::string>{"a", "b"}));
     ASSERT_EQ(file->import_models.size(), 1U);
-    EXPECT_EQ(file->import_models[0].file_path, "x.fidl");
+    EXPECT_EQ(file->import_models[0].file_path.bytes, "x.fidl");
     ASSERT_EQ(file->interfaces.size(), 1U);
     // Positions are those of the hand-checked tree above.
     EXPECT_EQ(dump(file->interfaces[0]),
@@ -178,12 +178,12 @@ TEST(FileBuilder, ReadsPackageAndImports) {
     ASSERT_TRUE(file) << file.error().message();
     EXPECT_EQ(file->package->path, std::vector<std::string>{"org"});
     ASSERT_EQ(file->import_models.size(), 3U);
-    EXPECT_EQ(file->import_models[0].file_path, "x/y.fidl");
-    EXPECT_EQ(file->import_models[1].file_path, "");
-    EXPECT_EQ(file->import_models[2].file_path, "x/y.fidl");
+    EXPECT_EQ(file->import_models[0].file_path.bytes, "x/y.fidl");
+    EXPECT_EQ(file->import_models[1].file_path.bytes, "");
+    EXPECT_EQ(file->import_models[2].file_path.bytes, "x/y.fidl");
     ASSERT_EQ(file->namespaces.size(), 1U);
     EXPECT_EQ(file->namespaces[0].imports, (std::vector<std::string>{"a", "", "b"}));
-    EXPECT_EQ(file->namespaces[0].from_, "types.fidl");
+    EXPECT_EQ(file->namespaces[0].from_.bytes, "types.fidl");
     EXPECT_TRUE(file->namespaces[0].wildcard);
 }
 

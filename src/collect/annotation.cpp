@@ -35,6 +35,7 @@ Result<std::optional<Annotation>> read_annotation(std::string_view source, const
 Result<std::vector<Annotation>> build_annotations(std::string_view source, const Publisher& tree,
                                                   NodeIndex block) {
     std::vector<Annotation> annotations;
+    annotations.reserve(ChildCounts(tree, block)[Rules::annotation]);
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
         if (is_comment(rule) || is_bracket(rule)) continue;

@@ -36,8 +36,11 @@ Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tr
     if (rule_of(tree, file_node) != Rules::Grammar) return unexpected_node(tree, file_node, location);
 
     FidlFile file;
-    NamedList interfaces(file.interfaces);
-    NamedList type_collections(file.type_collections);
+    const ChildCounts counts(tree, file_node);
+    NamedList interfaces(file.interfaces, counts[Rules::interface]);
+    NamedList type_collections(file.type_collections, counts[Rules::type_collection]);
+    file.namespaces.reserve(counts[Rules::import_namespace]);
+    file.import_models.reserve(counts[Rules::import_model]);
     for (NodeIndex child : tree.children(file_node)) {
         const Rules rule = rule_of(tree, child);
         if (is_ignored_at_file_level(rule)) continue;

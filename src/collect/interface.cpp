@@ -19,11 +19,12 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
     const parser::Node interface_node = tree.get_node(node);
     Interface interface{interface_node.start, interface_node.end, {}, {}, std::nullopt, {}, {}, {}, {}, {}};
     std::optional<std::string> name;
-    NamedList attributes(interface.attributes);
-    NamedList methods(interface.methods);
-    NamedList structures(interface.structures);
-    NamedList typedefs(interface.typedefs);
-    NamedList enumerations(interface.enumerations);
+    const ChildCounts counts(tree, node);
+    NamedList attributes(interface.attributes, counts[Rules::attribute]);
+    NamedList methods(interface.methods, counts[Rules::method]);
+    NamedList structures(interface.structures, counts[Rules::structure]);
+    NamedList typedefs(interface.typedefs, counts[Rules::typedef_]);
+    NamedList enumerations(interface.enumerations, counts[Rules::enumeration]);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;

@@ -12,7 +12,7 @@ namespace velmora::collect {
 
 Result<void> build_method_params(std::string_view source, const Publisher& tree, NodeIndex block,
                                  std::vector<VariableDeclaration>& parameters) {
-    NamedList list(parameters);
+    NamedList list(parameters, ChildCounts(tree, block)[Rules::variable_declaration]);
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
         // An annotation block on the in or out group itself is not kept.

@@ -35,8 +35,10 @@ template <class R>
 class NamedList {
 public:
     // Keeps `list` for the adder's lifetime; names already in it count.
-    explicit NamedList(std::vector<R>& list)
+    // `expected` records are about to join: room is made for them at once.
+    explicit NamedList(std::vector<R>& list, std::size_t expected = 0)
         : list_(list), index_(0, NameHash{&list}, SameName{&list}) {
+        list_.reserve(list_.size() + expected);
         if (list_.size() > scan_limit) build_index();
     }
     NamedList(const NamedList&) = delete;

@@ -14,7 +14,7 @@ Result<Structure> build_structure(std::string_view source, const Publisher& tree
     const parser::Node structure_node = tree.get_node(node);
     Structure structure{structure_node.start, structure_node.end, {}, {}, {}};
     std::optional<std::string> name;
-    NamedList fields(structure.contents);
+    NamedList fields(structure.contents, ChildCounts(tree, node)[Rules::variable_declaration]);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;

@@ -2,6 +2,8 @@
 // answering a child it does not expect.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -39,6 +41,19 @@ inline std::unexpected<FidlError> unexpected_node(const Publisher& tree, NodeInd
 inline std::unexpected<FidlError> program_bug(std::string text) {
     return std::unexpected(FidlError::program_bug(std::move(text)));
 }
+
+// How many children of a node have each rule: lists are sized once from it
+// instead of regrowing as records join them.
+class ChildCounts {
+public:
+    ChildCounts(const Publisher& tree, NodeIndex node) {
+        for (NodeIndex child : tree.children(node)) ++counts_[static_cast<std::size_t>(rule_of(tree, child))];
+    }
+    std::size_t operator[](Rules rule) const { return counts_[static_cast<std::size_t>(rule)]; }
+
+private:
+    std::array<std::uint32_t, parser::rule_count> counts_{};
+};
 
 // A dotted name cut at every "."; empty pieces are kept.
 std::vector<std::string> split_dotted(std::string_view dotted);

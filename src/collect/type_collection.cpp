@@ -17,9 +17,10 @@ Result<TypeCollection> build_type_collection(std::string_view source, const Publ
                                              NodeIndex node) {
     const parser::Node collection_node = tree.get_node(node);
     TypeCollection collection{collection_node.start, collection_node.end, {}, {}, std::nullopt, {}, {}, {}};
-    NamedList typedefs(collection.typedefs);
-    NamedList structures(collection.structures);
-    NamedList enumerations(collection.enumerations);
+    const ChildCounts counts(tree, node);
+    NamedList typedefs(collection.typedefs, counts[Rules::typedef_]);
+    NamedList structures(collection.structures, counts[Rules::structure]);
+    NamedList enumerations(collection.enumerations, counts[Rules::enumeration]);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;

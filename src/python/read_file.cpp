@@ -25,17 +25,21 @@ private:
 };
 
 // Opens for reading without blocking in open(): a FIFO with no writer would
-// otherwise wait forever (and interrupted calls are retried). Reads block
-// again as usual, so a FIFO that has a writer is read to its end.
+// otherwise wait forever (and interrupted calls are retried).
 int open_for_reading(const char* name) {
     int fd;
     do {
         fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return fd;
+    return fd;
+}
+
+// Reads of anything but a regular file block again as usual, so a FIFO that
+// has a writer is read to its end. Regular files ignore the flag: no calls.
+void block_on_reads(int fd, const struct stat* status) {
+    if (status != nullptr && S_ISREG(status->st_mode)) return;
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
 }
 
 }  // namespace
@@ -50,10 +54,10 @@ std::expected<std::string, collect::IoError> read_whole_file(std::string_view pa
     FileDescriptor file(fd);
 
     struct stat status {};
+    const bool stated = ::fstat(file.get(), &status) == 0;
+    block_on_reads(file.get(), stated ? &status : nullptr);
     std::size_t expected_size = 0;
-    if (::fstat(file.get(), &status) == 0 && status.st_size > 0) {
-        expected_size = static_cast<std::size_t>(status.st_size);
-    }
+    if (stated && status.st_size > 0) expected_size = static_cast<std::size_t>(status.st_size);
 
     // One byte more than the reported size, so that the end is seen without
     // growing the buffer when the size was right. The buffer is filled by

@@ -1,5 +1,6 @@
 #include "parser/publisher.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/fault.hpp"
@@ -45,93 +46,122 @@ namespace velmora::parser {
 
 RawStore::RawStore(std::size_t capacity) {
     nodes_.reserve(capacity < 1 ? 1 : capacity);
-    nodes_.push_back({0, 0, Rules::Grammar, true});
+    nodes_.push_back({0, 0, Rules::Grammar, true, 0});
 }
 
-void RawStore::end_children(NodeIndex owner, std::size_t base) {
-    expect(base <= pending_.size(), "children block begins past the pending stack");
-    std::size_t count = pending_.size() - base;
-    if (count == 0) {
-        return;
-    }
-    // A block never holds more children than there are nodes, so its count fits.
-    edges_.push_back(owner);
-    edges_.push_back(static_cast<NodeIndex>(count));
-    edges_.insert(edges_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(base),
-                  pending_.end());
-    pending_.resize(base);
+void RawStore::end_children(NodeIndex owner, std::size_t base) const {
+    expect(base <= hits_.size(), "children block begins past the hit list");
+    expect(open_.empty() ? owner == 0 : open_.back() == owner, "children ended for a node that is not open");
 }
 
 bool RawStore::index_blocks(std::vector<NodeIndex>& index) const {
-    if (edges_.size() >= max_nodes) {
-        return false;
-    }
-    index.assign(nodes_.size(), 0);
-    std::size_t at = 0;
-    while (at < edges_.size()) {
-        NodeIndex owner = edges_[at];
-        expect(owner < nodes_.size() && index[owner] == 0, "malformed children block");
-        index[owner] = static_cast<NodeIndex>(at + 1);
-        at += 2 + std::size_t{edges_[at + 1]};
-    }
-    expect(at == edges_.size(), "children block runs past the edge array");
+    index.clear();
     return true;
 }
 
-std::span<const NodeIndex> RawStore::children(std::span<const NodeIndex> block_index,
-                                              NodeIndex node) const {
-    expect(node < block_index.size(), "node index outside the raw store");
-    NodeIndex block = block_index[node];
-    if (block == 0) {
-        return {};
-    }
-    std::size_t first = std::size_t{block} + 1;
-    return std::span<const NodeIndex>(edges_).subspan(first, edges_[block]);
+namespace {
+// The first hit that happened after `node` was added.
+std::size_t first_hit_after(std::span<const RawStore::Hit> hits, NodeIndex node) {
+    auto it = std::partition_point(hits.begin(), hits.end(),
+                                   [&](const RawStore::Hit& hit) { return hit.at <= node; });
+    return static_cast<std::size_t>(it - hits.begin());
 }
 
-std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index) {
-    std::size_t n = raw.size();
+bool is_kept(const RawNode& node) { return node.result && node.start != node.end; }
+}  // namespace
+
+std::vector<NodeIndex> RawStore::children(std::span<const NodeIndex>, NodeIndex node) const {
+    expect(node < nodes_.size(), "node index outside the raw store");
+    std::uint16_t depth = nodes_[node].depth;
+    std::vector<NodeIndex> found;
+    std::size_t hit = first_hit_after(hits_, node);
+    auto take_hits_until = [&](std::size_t count) {
+        for (; hit < hits_.size() && hits_[hit].at <= count; ++hit) {
+            if (hits_[hit].parent == node) {
+                found.push_back(hits_[hit].target);
+            }
+        }
+    };
+    NodeIndex at = node + 1;
+    for (; at < nodes_.size() && nodes_[at].depth > depth; ++at) {
+        if (nodes_[at].depth == depth + 1) {
+            take_hits_until(at);
+            found.push_back(at);
+        }
+    }
+    take_hits_until(at);
+    return found;
+}
+
+std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex>) {
+    std::span<const RawNode> nodes = raw.nodes();
+    std::span<const RawStore::Hit> hits = raw.hits();
+    const auto n = static_cast<NodeIndex>(nodes.size());
     // With the first-byte shortcuts most raw nodes are kept, so the raw count
     // is the starting size; unused room of a large block is never touched.
     Publisher out(n);
-    std::span<const NodeIndex> edges = raw.edges();
 
-    // Explicit stack of child ranges still to copy; every frame above the
-    // first belongs to a node opened in `out`.
+    // Replays the parse: a frame per raw node being copied, reading its fresh
+    // children in node order and its hits in hit order. A hit on a kept node
+    // copies that node's range again, from the hits made after it began.
     struct Frame {
-        std::size_t next;
-        std::size_t end;
+        NodeIndex node;
+        NodeIndex next;    // next raw node to look at
+        std::size_t hit;   // next hit to look at
+        bool copy;         // reached through a hit: its cursors are its own
     };
     std::vector<Frame> stack;
-    auto push_children = [&](NodeIndex node) {
-        expect(node < block_index.size(), "node index outside the raw store");
-        std::size_t block = block_index[node];
-        if (block == 0) {
-            stack.push_back({0, 0});
-        } else {
-            stack.push_back({block + 1, block + 1 + edges[block]});
-        }
-    };
-    push_children(0);
-    while (!stack.empty()) {
+    stack.push_back({0, 1, 0, false});
+    for (;;) {
         Frame& top = stack.back();
-        if (top.next == top.end) {
-            stack.pop_back();
-            if (!stack.empty()) {
-                out.close();
+        const std::uint32_t child_depth = std::uint32_t{nodes[top.node].depth} + 1;
+        const bool fresh = top.next < n && nodes[top.next].depth == child_depth;
+        if (top.hit < hits.size() && hits[top.hit].parent == top.node &&
+            (!fresh || hits[top.hit].at <= top.next)) {
+            NodeIndex target = hits[top.hit++].target;
+            const RawNode& node = nodes[target];
+            if (is_kept(node)) {
+                if (out.size() >= RawStore::max_nodes) {
+                    return std::nullopt;
+                }
+                out.open(node.rule, node.start, node.end);
+                stack.push_back({target, target + 1, first_hit_after(hits, target), true});
             }
             continue;
         }
-        NodeIndex child = edges[top.next++];
-        const RawNode& node = raw.node(child);
-        if (!node.result || node.start == node.end) {
+        if (fresh) {
+            NodeIndex child = top.next;
+            const RawNode& node = nodes[child];
+            if (is_kept(node)) {
+                if (out.size() >= RawStore::max_nodes) {
+                    return std::nullopt;
+                }
+                out.open(node.rule, node.start, node.end);
+                std::size_t hit = top.hit;
+                stack.push_back({child, child + 1, hit, false});
+                continue;
+            }
+            // Left out with everything below it, and the hits made inside.
+            NodeIndex after = child + 1;
+            while (after < n && nodes[after].depth > child_depth) {
+                ++after;
+            }
+            while (top.hit < hits.size() && hits[top.hit].parent >= child && hits[top.hit].parent < after) {
+                ++top.hit;
+            }
+            top.next = after;
             continue;
         }
-        if (out.size() >= RawStore::max_nodes) {
-            return std::nullopt;
+        Frame done = top;
+        stack.pop_back();
+        if (stack.empty()) {
+            break;
         }
-        out.open(node.rule, node.start, node.end);
-        push_children(child);
+        out.close();
+        if (!done.copy) {
+            stack.back().next = done.next;
+            stack.back().hit = done.hit;
+        }
     }
     return out;
 }

@@ -48,7 +48,6 @@ Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source
     }
     NodeIndex node = store.add_node(rule);
     context.cache.add_node();
-    std::size_t children = store.begin_children();
     context.running = node;
     ++context.depth;
     Match outcome = body(node, context, source, position);
@@ -57,7 +56,6 @@ Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source
     expect(outcome.matched ? outcome.end >= position && outcome.end <= source.length()
                            : outcome.end == position,
            "rule body returned a span outside its reach");
-    store.end_children(node, children);
     store.set_node(node, outcome.matched, position, outcome.end);
     context.cache.insert(node, position);
     store.connect(node);

@@ -1,6 +1,8 @@
 #include "parser/rules.hpp"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/fault.hpp"
@@ -231,16 +233,44 @@ private:
     bool ok_ = true;
 };
 
-bool is_name_start(const Source& s, Pos p) {
-    return s.is_byte(p, '_') || s.in_range(p, 'A', 'Z') || s.in_range(p, 'a', 'z');
+// Classes of the bytes the lexical loops test, so that each test is one
+// lookup. Index 256, the end of the text, is in no class.
+enum ByteClass : std::uint8_t {
+    space_or_tab = 1,
+    carriage_return = 2,
+    line_feed = 4,
+    name_start_byte = 8,  // '_', 'A' to 'Z', 'a' to 'z'
+    digit_byte = 16,      // '0' to '9'
+};
+
+constexpr std::array<std::uint8_t, 257> make_byte_classes() {
+    std::array<std::uint8_t, 257> classes{};
+    classes[' '] = classes['\t'] = space_or_tab;
+    classes['\r'] = carriage_return;
+    classes['\n'] = line_feed;
+    classes['_'] = name_start_byte;
+    for (unsigned b = 'A'; b <= 'Z'; ++b) {
+        classes[b] = name_start_byte;
+        classes[b + ('a' - 'A')] = name_start_byte;
+    }
+    for (unsigned b = '0'; b <= '9'; ++b) {
+        classes[b] = digit_byte;
+    }
+    return classes;
 }
 
-bool is_name_byte(const Source& s, Pos p) {
-    return s.in_range(p, '0', '9') || is_name_start(s, p);
+constexpr std::array<std::uint8_t, 257> byte_classes = make_byte_classes();
+
+bool has_class(const Source& s, Pos p, std::uint8_t classes) {
+    return (byte_classes[s.byte_or_end(p)] & classes) != 0;
 }
+
+bool is_name_start(const Source& s, Pos p) { return has_class(s, p, name_start_byte); }
+
+bool is_name_byte(const Source& s, Pos p) { return has_class(s, p, name_start_byte | digit_byte); }
 
 Pos skip_digits(const Source& s, Pos p) {
-    while (s.in_range(p, '0', '9')) {
+    while (has_class(s, p, digit_byte)) {
         ++p;
     }
     return p;
@@ -546,13 +576,34 @@ Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
     return {at > p, at > p ? at : p};
 }
 
+// The first '@' or '*' at or after `at`, or the end of the text. Annotation
+// texts are long prose, so eight bytes are tested at a time: a word holds one
+// of the two bytes exactly when one of its bytes xor'ed with it is zero.
+Pos find_at_sign_or_star(const Source& s, Pos at) {
+    constexpr std::uint64_t ones = 0x0101'0101'0101'0101U;
+    constexpr std::uint64_t high_bits = 0x8080'8080'8080'8080U;
+    const char* text = s.bytes().data();
+    const Pos length = s.length();
+    auto has_zero_byte = [&](std::uint64_t word) { return ((word - ones) & ~word & high_bits) != 0; };
+    while (length - at >= 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, sizeof word);
+        if (has_zero_byte(word ^ (ones * '@')) || has_zero_byte(word ^ (ones * '*'))) {
+            break;
+        }
+        at += 8;
+    }
+    while (at < length && text[at] != '@' && text[at] != '*') {
+        ++at;
+    }
+    return at;
+}
+
 Match match_annotation_content(NodeIndex, Context&, const Source& s, Pos p) {
-    // One compare per byte; "**>" is tested only where a '*' stands.
-    const std::string_view text = s.bytes();
-    Pos at = p;
-    for (; at < s.length(); ++at) {
-        const char c = text[at];
-        if (c == '@' || (c == '*' && s.has_literal(at, "**>"))) break;
+    // Up to the next '@' or "**>"; a '*' that does not begin "**>" is text.
+    Pos at = find_at_sign_or_star(s, p);
+    while (at < s.length() && s.byte_at(at) == '*' && !s.has_literal(at, "**>")) {
+        at = find_at_sign_or_star(s, at + 1);
     }
     return {true, at};
 }
@@ -756,7 +807,7 @@ constexpr StartEntry start_entries[] = {
 };
 
 constexpr StartSets make_start_sets() {
-    StartSets sets{};
+    std::array<StartSet, rule_count> sets{};
     for (StartSet& set : sets) {
         set.bytes = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
         set.can_be_empty = true;
@@ -771,7 +822,7 @@ constexpr StartSets make_start_sets() {
         }
         sets[static_cast<std::size_t>(entry.rule)] = StartSet{bytes, false};
     }
-    return sets;
+    return StartSets(sets);
 }
 
 constexpr StartSets start_sets = make_start_sets();
@@ -786,68 +837,52 @@ RuleBody rule_body(Rules rule) {
     return all_rules[index].body;
 }
 
-// With the first-byte shortcuts, a probe for a comment where none can begin
-// is a non-match without any trace, so runs of blanks (indentation) skip the
-// two probes per byte. Without shortcuts every probe is recorded.
-inline bool comment_may_begin(const Context& c, const Source& s, Pos p) {
-    if (c.start_sets == nullptr || c.stopped) return true;
-    const StartSets& sets = *c.start_sets;
-    return sets[static_cast<std::size_t>(Rules::multiline_comment)].admits(s, p) ||
-           sets[static_cast<std::size_t>(Rules::comment)].admits(s, p);
-}
+namespace {
 
-// The whitespace loops try the comment rules first at every position, in the
-// order written, since that order decides which failed nodes exist.
-Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+// The comment probes go through `may_begin` first: with the first-byte
+// shortcuts a probe where no comment can begin is a non-match without any
+// trace, so runs of blanks (indentation) cost one table lookup per byte.
+// Without shortcuts every probe is recorded.
+constexpr RuleMask comment_rules = rule_bit(Rules::multiline_comment) | rule_bit(Rules::comment);
+
+// Comments first at every position, in the order written, since that order
+// decides which failed nodes exist; then the one byte `skipped` admits.
+template <std::uint8_t skipped>
+Pos skip_blanks_and_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
     for (;;) {
-        if (!comment_may_begin(c, s, p)) {
-            if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') || s.is_byte(p, '\n')) {
-                ++p;
+        if (c.may_begin(comment_rules, s, p)) {
+            if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
+                m.matched) {
+                p = m.end;
                 continue;
             }
+            if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
+                p = m.end;
+                continue;
+            }
+        }
+        if (!has_class(s, p, skipped)) {
             return p;
         }
-        if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
-            m.matched) {
-            p = m.end;
-        } else if (m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-            p = m.end;
-        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') ||
-                   s.is_byte(p, '\n')) {
-            ++p;
-        } else {
-            return p;
-        }
+        ++p;
     }
+}
+
+}  // namespace
+
+Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return skip_blanks_and_comments<space_or_tab | carriage_return | line_feed>(node, c, s, p);
 }
 
 Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
-    for (;;) {
-        if (!comment_may_begin(c, s, p)) {
-            if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
-                ++p;
-                continue;
-            }
-            return p;
-        }
-        if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
-            m.matched) {
-            p = m.end;
-        } else if (m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-            p = m.end;
-        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
-            ++p;
-        } else {
-            return p;
-        }
-    }
+    return skip_blanks_and_comments<space_or_tab | carriage_return>(node, c, s, p);
 }
 
 Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
     for (;;) {
         if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
             p = m.end;
-        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
+        } else if (has_class(s, p, space_or_tab | carriage_return)) {
             ++p;
         } else {
             return p;
@@ -857,14 +892,14 @@ Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
 
 Match gap(const Source& s, Pos p) {
     Pos at = p;
-    while (s.is_byte(at, ' ') || s.is_byte(at, '\t')) {
+    while (has_class(s, at, space_or_tab)) {
         ++at;
     }
     return at > p ? Match{true, at} : Match{false, p};
 }
 
 Pos blanks(const Source& s, Pos p) {
-    while (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') || s.is_byte(p, '\n')) {
+    while (has_class(s, p, space_or_tab | carriage_return | line_feed)) {
         ++p;
     }
     return p;

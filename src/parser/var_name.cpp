@@ -27,10 +27,26 @@ std::vector<NodeIndex> Cache::release() {
     return std::move(links_);
 }
 
+namespace {
+constexpr StartSets::ByByte filled_with(RuleMask rules) {
+    StartSets::ByByte table{};
+    table.fill(rules);
+    return table;
+}
+constexpr StartSets::ByByte every_rule = filled_with(~RuleMask{0});
+constexpr StartSets::ByByte no_rule = filled_with(0);
+}  // namespace
+
 Context::Context(const Source& source, const StartSets* shortcuts)
     : store(raw_capacity(source.length())),
       cache(source.length(), raw_capacity(source.length())),
-      start_sets(shortcuts) {}
+      start_sets(shortcuts),
+      admitted(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule) {}
+
+void Context::stop() noexcept {
+    stopped = true;
+    admitted = &no_rule;
+}
 
 Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
                     Pos position, RuleBody body) {
@@ -38,11 +54,11 @@ Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source
     expect(position <= source.length(), "rule invoked past the end of the text");
     RawStore& store = context.store;
     if (context.depth >= max_rule_depth) {
-        context.stopped = true;
+        context.stop();
         return {false, position};
     }
     if (!store.can_add_node()) {
-        context.stopped = true;
+        context.stop();
         context.out_of_nodes = true;
         return {false, position};
     }

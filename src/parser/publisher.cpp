@@ -100,67 +100,83 @@ std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex>) 
     // With the first-byte shortcuts most raw nodes are kept, so the raw count
     // is the starting size; unused room of a large block is never touched.
     Publisher out(n);
+    auto& tree = out.nodes_;
 
-    // Replays the parse: a frame per raw node being copied, reading its fresh
-    // children in node order and its hits in hit order. A hit on a kept node
-    // copies that node's range again, from the hits made after it began.
+    // Replays the parse: a frame per copied raw node that has children,
+    // reading its fresh children in node order and its hits in hit order. A
+    // hit on a kept node copies that node's range again, from the hits made
+    // after it began.
     struct Frame {
         NodeIndex node;
         NodeIndex next;    // next raw node to look at
         std::size_t hit;   // next hit to look at
-        bool copy;         // reached through a hit: its cursors are its own
+        NodeIndex copy;    // its index in the pruned tree
+        std::uint32_t child_depth;
+        bool reached_by_hit;  // then its cursors are its own
     };
     std::vector<Frame> stack;
-    stack.push_back({0, 1, 0, false});
+    stack.push_back({0, 1, 0, 0, 1, false});
+
+    const NodeIndex hit_count = static_cast<NodeIndex>(hits.size());
     for (;;) {
         Frame& top = stack.back();
-        const std::uint32_t child_depth = std::uint32_t{nodes[top.node].depth} + 1;
-        const bool fresh = top.next < n && nodes[top.next].depth == child_depth;
-        if (top.hit < hits.size() && hits[top.hit].parent == top.node &&
+        const bool fresh = top.next < n && nodes[top.next].depth == top.child_depth;
+        // The next child: a hit of this node that came before the next fresh
+        // child, else that fresh child, else none.
+        NodeIndex child = 0;
+        std::size_t child_hit = 0;
+        bool reached_by_hit = false;
+        if (top.hit < hit_count && hits[top.hit].parent == top.node &&
             (!fresh || hits[top.hit].at <= top.next)) {
-            NodeIndex target = hits[top.hit++].target;
-            const RawNode& node = nodes[target];
-            if (is_kept(node)) {
-                if (out.size() >= RawStore::max_nodes) {
-                    return std::nullopt;
-                }
-                out.open(node.rule, node.start, node.end);
-                stack.push_back({target, target + 1, first_hit_after(hits, target), true});
-            }
-            continue;
-        }
-        if (fresh) {
-            NodeIndex child = top.next;
-            const RawNode& node = nodes[child];
-            if (is_kept(node)) {
-                if (out.size() >= RawStore::max_nodes) {
-                    return std::nullopt;
-                }
-                out.open(node.rule, node.start, node.end);
-                std::size_t hit = top.hit;
-                stack.push_back({child, child + 1, hit, false});
+            child = hits[top.hit++].target;
+            if (!is_kept(nodes[child])) {
                 continue;
             }
-            // Left out with everything below it, and the hits made inside.
-            NodeIndex after = child + 1;
-            while (after < n && nodes[after].depth > child_depth) {
-                ++after;
+            child_hit = first_hit_after(hits, child);
+            reached_by_hit = true;
+        } else if (fresh) {
+            child = top.next;
+            if (!is_kept(nodes[child])) {
+                // Left out with everything below it, and the hits made inside.
+                NodeIndex after = child + 1;
+                while (after < n && nodes[after].depth > top.child_depth) {
+                    ++after;
+                }
+                while (top.hit < hit_count && hits[top.hit].parent >= child && hits[top.hit].parent < after) {
+                    ++top.hit;
+                }
+                top.next = after;
+                continue;
             }
-            while (top.hit < hits.size() && hits[top.hit].parent >= child && hits[top.hit].parent < after) {
-                ++top.hit;
+            // A leaf leaves the cursors where they are; a frame takes them over.
+            top.next = child + 1;
+            child_hit = top.hit;
+        } else {
+            Frame done = top;
+            stack.pop_back();
+            if (stack.empty()) {
+                break;  // the root stays open: its subtree is the whole tree
             }
-            top.next = after;
+            tree[done.copy].subtree_end = static_cast<NodeIndex>(tree.size());
+            if (!done.reached_by_hit) {
+                stack.back().next = done.next;
+                stack.back().hit = done.hit;
+            }
             continue;
         }
-        Frame done = top;
-        stack.pop_back();
-        if (stack.empty()) {
-            break;
+
+        // Copy the child; one with children (fresh ones, or hits, which
+        // would follow at once) gets a frame.
+        if (tree.size() >= RawStore::max_nodes) {
+            return std::nullopt;
         }
-        out.close();
-        if (!done.copy) {
-            stack.back().next = done.next;
-            stack.back().hit = done.hit;
+        const RawNode& r = nodes[child];
+        const auto index = static_cast<NodeIndex>(tree.size());
+        const bool has_children = (child + 1 < n && nodes[child + 1].depth > r.depth) ||
+                                  (child_hit < hit_count && hits[child_hit].parent == child);
+        tree.push_back({r.start, r.end, has_children ? 0 : index + 1, r.rule});
+        if (has_children) {
+            stack.push_back({child, child + 1, child_hit, index, std::uint32_t{r.depth} + 1, reached_by_hit});
         }
     }
     return out;

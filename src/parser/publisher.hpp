@@ -24,6 +24,8 @@ namespace velmora::parser {
 
 using NodeIndex = std::uint32_t;
 
+class RawStore;
+
 struct Node {
     Rules rule;
     NodeIndex index;
@@ -103,6 +105,9 @@ public:
     bool has_children(NodeIndex index) const { return !children(index).empty(); }
 
 private:
+    // Writes its nodes directly, closing each subtree as it ends.
+    friend std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index);
+
     NodeIndex subtree_end(NodeIndex index) const {
         NodeIndex end = nodes_[index].subtree_end;
         return end != 0 ? end : static_cast<NodeIndex>(nodes_.size());

@@ -24,7 +24,8 @@ Cache::Cache(Pos length, std::size_t node_capacity)
 
 std::vector<NodeIndex> Cache::release() {
     heads_.reset();
-    return std::move(links_);
+    LargeVector<NodeIndex>().swap(links_);
+    return {};
 }
 
 namespace {

@@ -104,14 +104,14 @@ public:
         links_[node] = heads_[position >> block_shift];
         heads_[position >> block_shift] = node + 1;
     }
-    // Drops the memo and hands over the link array for reuse.
+    // Drops the memo. Returns an empty block index: the raw store needs none.
     std::vector<NodeIndex> release();
 
 private:
     static constexpr unsigned block_shift = 4;
 
     ZeroedArray<NodeIndex> heads_;
-    std::vector<NodeIndex> links_;
+    LargeVector<NodeIndex> links_;
 };
 
 // Nesting bound for rule invocations. Far above any real file (they nest a

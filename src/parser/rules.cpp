@@ -52,6 +52,108 @@ Match match_digits(NodeIndex, Context&, const Source&, Pos);
 Match match_fraction(NodeIndex, Context&, const Source&, Pos);
 Match match_exponent(NodeIndex, Context&, const Source&, Pos);
 
+// Classes of the bytes the lexical loops test, so that each test is one
+// lookup. Index 256, the end of the text, is in no class.
+enum ByteClass : std::uint8_t {
+    space_or_tab = 1,
+    carriage_return = 2,
+    line_feed = 4,
+    name_start_byte = 8,  // '_', 'A' to 'Z', 'a' to 'z'
+    digit_byte = 16,      // '0' to '9'
+};
+
+constexpr std::array<std::uint8_t, 257> make_byte_classes() {
+    std::array<std::uint8_t, 257> classes{};
+    classes[' '] = classes['\t'] = space_or_tab;
+    classes['\r'] = carriage_return;
+    classes['\n'] = line_feed;
+    classes['_'] = name_start_byte;
+    for (unsigned b = 'A'; b <= 'Z'; ++b) {
+        classes[b] = name_start_byte;
+        classes[b + ('a' - 'A')] = name_start_byte;
+    }
+    for (unsigned b = '0'; b <= '9'; ++b) {
+        classes[b] = digit_byte;
+    }
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 257> byte_classes = make_byte_classes();
+
+bool has_class(const Source& s, Pos p, std::uint8_t classes) {
+    return (byte_classes[s.byte_or_end(p)] & classes) != 0;
+}
+
+bool is_name_start(const Source& s, Pos p) { return has_class(s, p, name_start_byte); }
+
+bool is_name_byte(const Source& s, Pos p) { return has_class(s, p, name_start_byte | digit_byte); }
+
+Pos skip_digits(const Source& s, Pos p) {
+    while (has_class(s, p, digit_byte)) {
+        ++p;
+    }
+    return p;
+}
+
+// ---- whitespace and comments between elements ----
+
+// The comment probes go through `may_begin` first: with the first-byte
+// shortcuts a probe where no comment can begin is a non-match without any
+// trace, so runs of blanks (indentation) cost two table lookups per byte and
+// no call. Without shortcuts every probe is recorded.
+constexpr RuleMask comment_rules = rule_bit(Rules::multiline_comment) | rule_bit(Rules::comment);
+
+// At every position the comment rules in `probes` first, multi-line before
+// single-line, since that order decides which failed nodes exist; then one
+// byte of a class in `skipped`.
+template <RuleMask probes, std::uint8_t skipped>
+[[gnu::noinline]] Pos skip_probing_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
+    for (;;) {
+        if (c.may_begin(probes, s, p)) {
+            if constexpr ((probes & rule_bit(Rules::multiline_comment)) != 0) {
+                if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
+                    m.matched) {
+                    p = m.end;
+                    continue;
+                }
+            }
+            if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
+                p = m.end;
+                continue;
+            }
+        }
+        if (!has_class(s, p, skipped)) {
+            return p;
+        }
+        ++p;
+    }
+}
+
+// The same, inline up to the first place where a comment may begin.
+template <RuleMask probes, std::uint8_t skipped>
+Pos skip_blanks_and_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
+    while (!c.may_begin(probes, s, p)) {
+        if (!has_class(s, p, skipped)) {
+            return p;
+        }
+        ++p;
+    }
+    return skip_probing_comments<probes, skipped>(node, c, s, p);
+}
+
+Pos skip_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return skip_blanks_and_comments<comment_rules, space_or_tab | carriage_return | line_feed>(node, c, s, p);
+}
+
+Pos skip_inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return skip_blanks_and_comments<comment_rules, space_or_tab | carriage_return>(node, c, s, p);
+}
+
+// Only single-line comments: the rest of a line.
+Pos skip_line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return skip_blanks_and_comments<rule_bit(Rules::comment), space_or_tab | carriage_return>(node, c, s, p);
+}
+
 // A rule identifier with its body: what an element of a rule invokes.
 struct RuleRef {
     Rules rule;
@@ -125,7 +227,7 @@ public:
         }
         return {false, position};
     }
-    Pos skip_ws(Pos position) const { return velmora::parser::ws(node_, context_, source_, position); }
+    Pos skip_ws(Pos position) const { return parser::skip_ws(node_, context_, source_, position); }
 
     Sequence& literal(std::string_view text) { return require(source_.match_literal(at_, text)); }
     Sequence& rule(RuleRef ref) {
@@ -136,19 +238,19 @@ public:
     }
     Sequence& ws() {
         if (ok_) {
-            at_ = velmora::parser::ws(node_, context_, source_, at_);
+            at_ = parser::skip_ws(node_, context_, source_, at_);
         }
         return *this;
     }
     Sequence& inline_ws() {
         if (ok_) {
-            at_ = velmora::parser::inline_ws(node_, context_, source_, at_);
+            at_ = skip_inline_ws(node_, context_, source_, at_);
         }
         return *this;
     }
     Sequence& line_tail() {
         if (ok_) {
-            at_ = velmora::parser::line_tail(node_, context_, source_, at_);
+            at_ = skip_line_tail(node_, context_, source_, at_);
         }
         return *this;
     }
@@ -232,49 +334,6 @@ private:
     Pos at_;
     bool ok_ = true;
 };
-
-// Classes of the bytes the lexical loops test, so that each test is one
-// lookup. Index 256, the end of the text, is in no class.
-enum ByteClass : std::uint8_t {
-    space_or_tab = 1,
-    carriage_return = 2,
-    line_feed = 4,
-    name_start_byte = 8,  // '_', 'A' to 'Z', 'a' to 'z'
-    digit_byte = 16,      // '0' to '9'
-};
-
-constexpr std::array<std::uint8_t, 257> make_byte_classes() {
-    std::array<std::uint8_t, 257> classes{};
-    classes[' '] = classes['\t'] = space_or_tab;
-    classes['\r'] = carriage_return;
-    classes['\n'] = line_feed;
-    classes['_'] = name_start_byte;
-    for (unsigned b = 'A'; b <= 'Z'; ++b) {
-        classes[b] = name_start_byte;
-        classes[b + ('a' - 'A')] = name_start_byte;
-    }
-    for (unsigned b = '0'; b <= '9'; ++b) {
-        classes[b] = digit_byte;
-    }
-    return classes;
-}
-
-constexpr std::array<std::uint8_t, 257> byte_classes = make_byte_classes();
-
-bool has_class(const Source& s, Pos p, std::uint8_t classes) {
-    return (byte_classes[s.byte_or_end(p)] & classes) != 0;
-}
-
-bool is_name_start(const Source& s, Pos p) { return has_class(s, p, name_start_byte); }
-
-bool is_name_byte(const Source& s, Pos p) { return has_class(s, p, name_start_byte | digit_byte); }
-
-Pos skip_digits(const Source& s, Pos p) {
-    while (has_class(s, p, digit_byte)) {
-        ++p;
-    }
-    return p;
-}
 
 // ---- file level ----
 
@@ -837,58 +896,11 @@ RuleBody rule_body(Rules rule) {
     return all_rules[index].body;
 }
 
-namespace {
+Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_ws(node, c, s, p); }
 
-// The comment probes go through `may_begin` first: with the first-byte
-// shortcuts a probe where no comment can begin is a non-match without any
-// trace, so runs of blanks (indentation) cost one table lookup per byte.
-// Without shortcuts every probe is recorded.
-constexpr RuleMask comment_rules = rule_bit(Rules::multiline_comment) | rule_bit(Rules::comment);
+Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_inline_ws(node, c, s, p); }
 
-// Comments first at every position, in the order written, since that order
-// decides which failed nodes exist; then the one byte `skipped` admits.
-template <std::uint8_t skipped>
-Pos skip_blanks_and_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
-    for (;;) {
-        if (c.may_begin(comment_rules, s, p)) {
-            if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
-                m.matched) {
-                p = m.end;
-                continue;
-            }
-            if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-                p = m.end;
-                continue;
-            }
-        }
-        if (!has_class(s, p, skipped)) {
-            return p;
-        }
-        ++p;
-    }
-}
-
-}  // namespace
-
-Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) {
-    return skip_blanks_and_comments<space_or_tab | carriage_return | line_feed>(node, c, s, p);
-}
-
-Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
-    return skip_blanks_and_comments<space_or_tab | carriage_return>(node, c, s, p);
-}
-
-Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
-    for (;;) {
-        if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-            p = m.end;
-        } else if (has_class(s, p, space_or_tab | carriage_return)) {
-            ++p;
-        } else {
-            return p;
-        }
-    }
-}
+Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_line_tail(node, c, s, p); }
 
 Match gap(const Source& s, Pos p) {
     Pos at = p;

@@ -1,6 +1,7 @@
 #include "parser/rules.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -636,21 +637,21 @@ Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
 }
 
 // The first '@' or '*' at or after `at`, or the end of the text. Annotation
-// texts are long prose, so eight bytes are tested at a time: a word holds one
-// of the two bytes exactly when one of its bytes xor'ed with it is zero.
+// texts are long prose, so sixteen bytes are compared at a time (the
+// compiler's vector types: SSE2 on x86-64, plain words elsewhere).
 Pos find_at_sign_or_star(const Source& s, Pos at) {
-    constexpr std::uint64_t ones = 0x0101'0101'0101'0101U;
-    constexpr std::uint64_t high_bits = 0x8080'8080'8080'8080U;
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    using Words = std::uint64_t __attribute__((vector_size(16)));
     const char* text = s.bytes().data();
     const Pos length = s.length();
-    auto has_zero_byte = [&](std::uint64_t word) { return ((word - ones) & ~word & high_bits) != 0; };
-    while (length - at >= 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + at, sizeof word);
-        if (has_zero_byte(word ^ (ones * '@')) || has_zero_byte(word ^ (ones * '*'))) {
+    while (length - at >= sizeof(Bytes)) {
+        Bytes chunk;
+        std::memcpy(&chunk, text + at, sizeof chunk);
+        auto found = std::bit_cast<Words>((chunk == '@') | (chunk == '*'));
+        if ((found[0] | found[1]) != 0) {
             break;
         }
-        at += 8;
+        at += sizeof(Bytes);
     }
     while (at < length && text[at] != '@' && text[at] != '*') {
         ++at;

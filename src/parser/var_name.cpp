@@ -24,7 +24,7 @@ Cache::Cache(Pos length, std::size_t node_capacity)
 
 std::vector<NodeIndex> Cache::release() {
     heads_.reset();
-    LargeVector<NodeIndex>().swap(links_);
+    std::vector<NodeIndex>().swap(links_);
     return {};
 }
 

@@ -111,7 +111,7 @@ private:
     static constexpr unsigned block_shift = 4;
 
     ZeroedArray<NodeIndex> heads_;
-    LargeVector<NodeIndex> links_;
+    std::vector<NodeIndex> links_;
 };
 
 // Nesting bound for rule invocations. Far above any real file (they nest a

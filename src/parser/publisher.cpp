@@ -102,82 +102,91 @@ std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex>) 
     Publisher out(n);
     auto& tree = out.nodes_;
 
-    // Replays the parse: a frame per copied raw node that has children,
-    // reading its fresh children in node order and its hits in hit order. A
-    // hit on a kept node copies that node's range again, from the hits made
-    // after it began.
-    struct Frame {
-        NodeIndex node;
-        NodeIndex next;    // next raw node to look at
-        std::size_t hit;   // next hit to look at
-        NodeIndex copy;    // its index in the pruned tree
-        std::uint32_t child_depth;
-        bool reached_by_hit;  // then its cursors are its own
+    // Replays the parse in one forward pass over the nodes, taking each hit
+    // before the node whose index is its count. A node is copied at its depth
+    // in the pruned tree, which closes every open copy at that depth or
+    // deeper. A failed or empty node starts a skip of everything deeper up to
+    // its subtree's end, and of the hits whose parent lies in there. A hit
+    // on a kept node copies that node's range again, from the hits made after
+    // it began, as a nested replay.
+    constexpr std::uint32_t no_skip = 0x10000;  // above any 16-bit depth
+    struct Replay {
+        NodeIndex root;            // the node whose range is replayed (0: all)
+        NodeIndex next;            // next node to look at
+        std::size_t hit;           // next hit to look at
+        std::uint32_t end_depth;   // the range ends at a node this shallow
+        std::int64_t depth_shift;  // pruned depth minus raw depth
+        std::uint32_t skip_depth;  // nodes deeper than this are left out
+        NodeIndex skip_root;       // the left-out node that began the skip
     };
-    std::vector<Frame> stack;
-    stack.push_back({0, 1, 0, 0, 1, false});
+    Replay now{0, 1, 0, 0, 0, no_skip, 0};
+    std::vector<Replay> suspended;
+    // The open copy at each depth of the pruned tree, up to `open_depth`.
+    std::vector<NodeIndex> open{0};
+    std::size_t open_depth = 0;
 
-    const NodeIndex hit_count = static_cast<NodeIndex>(hits.size());
+    auto pruned_depth = [&](NodeIndex node) {
+        return static_cast<std::size_t>(std::int64_t{nodes[node].depth} + now.depth_shift);
+    };
+
     for (;;) {
-        Frame& top = stack.back();
-        const bool fresh = top.next < n && nodes[top.next].depth == top.child_depth;
-        // The next child: a hit of this node that came before the next fresh
-        // child, else that fresh child, else none.
-        NodeIndex child = 0;
-        std::size_t child_hit = 0;
-        bool reached_by_hit = false;
-        if (top.hit < hit_count && hits[top.hit].parent == top.node &&
-            (!fresh || hits[top.hit].at <= top.next)) {
-            child = hits[top.hit++].target;
-            if (!is_kept(nodes[child])) {
+        // The next node to copy and its depth in the pruned tree.
+        NodeIndex copied = 0;
+        std::size_t depth = 0;
+        if (now.hit < hits.size() && hits[now.hit].at <= now.next && hits[now.hit].parent >= now.root) {
+            const RawStore::Hit& hit = hits[now.hit++];
+            const bool parent_kept = now.skip_depth == no_skip || hit.parent < now.skip_root;
+            if (!parent_kept || !is_kept(nodes[hit.target])) {
                 continue;
             }
-            child_hit = first_hit_after(hits, child);
-            reached_by_hit = true;
-        } else if (fresh) {
-            child = top.next;
-            if (!is_kept(nodes[child])) {
-                // Left out with everything below it, and the hits made inside.
-                NodeIndex after = child + 1;
-                while (after < n && nodes[after].depth > top.child_depth) {
-                    ++after;
-                }
-                while (top.hit < hit_count && hits[top.hit].parent >= child && hits[top.hit].parent < after) {
-                    ++top.hit;
-                }
-                top.next = after;
-                continue;
+            copied = hit.target;
+            depth = pruned_depth(hit.parent) + 1;
+            suspended.push_back(now);
+            std::uint32_t target_depth = nodes[copied].depth;
+            now = {copied, copied + 1, first_hit_after(hits, copied), target_depth,
+                   static_cast<std::int64_t>(depth) - std::int64_t{target_depth}, no_skip, 0};
+        } else if (now.next >= n || nodes[now.next].depth <= now.end_depth) {
+            if (suspended.empty()) {
+                break;
             }
-            // A leaf leaves the cursors where they are; a frame takes them over.
-            top.next = child + 1;
-            child_hit = top.hit;
-        } else {
-            Frame done = top;
-            stack.pop_back();
-            if (stack.empty()) {
-                break;  // the root stays open: its subtree is the whole tree
-            }
-            tree[done.copy].subtree_end = static_cast<NodeIndex>(tree.size());
-            if (!done.reached_by_hit) {
-                stack.back().next = done.next;
-                stack.back().hit = done.hit;
-            }
+            now = suspended.back();
+            suspended.pop_back();
             continue;
+        } else {
+            const RawNode& node = nodes[now.next];
+            if (node.depth > now.skip_depth) {
+                ++now.next;
+                continue;
+            }
+            if (!is_kept(node)) {
+                now.skip_depth = node.depth;
+                now.skip_root = now.next++;
+                continue;
+            }
+            now.skip_depth = no_skip;
+            copied = now.next++;
+            depth = pruned_depth(copied);
         }
 
-        // Copy the child; one with children (fresh ones, or hits, which
-        // would follow at once) gets a frame.
+        // The copy closes every open copy at its depth or deeper.
         if (tree.size() >= RawStore::max_nodes) {
             return std::nullopt;
         }
-        const RawNode& r = nodes[child];
-        const auto index = static_cast<NodeIndex>(tree.size());
-        const bool has_children = (child + 1 < n && nodes[child + 1].depth > r.depth) ||
-                                  (child_hit < hit_count && hits[child_hit].parent == child);
-        tree.push_back({r.start, r.end, has_children ? 0 : index + 1, r.rule});
-        if (has_children) {
-            stack.push_back({child, child + 1, child_hit, index, std::uint32_t{r.depth} + 1, reached_by_hit});
+        auto index = static_cast<NodeIndex>(tree.size());
+        for (; open_depth >= depth; --open_depth) {
+            tree[open[open_depth]].subtree_end = index;
         }
+        const RawNode& node = nodes[copied];
+        tree.push_back({node.start, node.end, 0, node.rule});
+        if (open.size() <= depth) {
+            open.resize(depth + 1);
+        }
+        open[depth] = index;
+        open_depth = depth;
+    }
+    // The root stays open: its subtree is the whole tree.
+    for (; open_depth > 0; --open_depth) {
+        tree[open[open_depth]].subtree_end = static_cast<NodeIndex>(tree.size());
     }
     return out;
 }

@@ -87,14 +87,62 @@ bool has_class(const Source& s, Pos p, std::uint8_t classes) {
 
 bool is_name_start(const Source& s, Pos p) { return has_class(s, p, name_start_byte); }
 
-bool is_name_byte(const Source& s, Pos p) { return has_class(s, p, name_start_byte | digit_byte); }
+// Runs of bytes of some classes (names, digits, blanks) are mostly shorter
+// than sixteen bytes, so a vector test of sixteen bytes (the compiler's
+// vector types: SSE2 on x86-64) usually finds the end at once, without a
+// loop whose exit the processor mispredicts.
+using Bytes = unsigned char __attribute__((vector_size(16)));
+using ByteMask = signed char __attribute__((vector_size(16)));  // what comparing Bytes gives
+using Words = std::uint64_t __attribute__((vector_size(16)));
 
-Pos skip_digits(const Source& s, Pos p) {
-    while (has_class(s, p, digit_byte)) {
-        ++p;
+template <std::uint8_t classes>
+ByteMask in_classes(Bytes chunk) {
+    ByteMask in{};
+    if constexpr ((classes & space_or_tab) != 0) {
+        in |= (chunk == ' ') | (chunk == '\t');
     }
-    return p;
+    if constexpr ((classes & carriage_return) != 0) {
+        in |= chunk == '\r';
+    }
+    if constexpr ((classes & line_feed) != 0) {
+        in |= chunk == '\n';
+    }
+    if constexpr ((classes & name_start_byte) != 0) {
+        const Bytes folded = chunk | 0x20;  // 'A' to 'Z' onto 'a' to 'z', nothing else into them
+        in |= ((folded >= 'a') & (folded <= 'z')) | (chunk == '_');
+    }
+    if constexpr ((classes & digit_byte) != 0) {
+        in |= (chunk >= '0') & (chunk <= '9');
+    }
+    return in;
 }
+
+// The first position at or after `at` whose byte is in none of `classes`.
+template <std::uint8_t classes>
+Pos skip_class_run(const Source& s, Pos at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const char* text = s.bytes().data();
+        while (s.length() - at >= sizeof(Bytes)) {
+            Bytes chunk;
+            std::memcpy(&chunk, text + at, sizeof chunk);
+            auto others = std::bit_cast<Words>(~in_classes<classes>(chunk));
+            // The lowest set byte of a word is its first in the text.
+            if (others[0] != 0) {
+                return at + static_cast<Pos>(std::countr_zero(others[0]) / 8);
+            }
+            if (others[1] != 0) {
+                return at + 8 + static_cast<Pos>(std::countr_zero(others[1]) / 8);
+            }
+            at += sizeof(Bytes);
+        }
+    }
+    while (has_class(s, at, classes)) {
+        ++at;
+    }
+    return at;
+}
+
+Pos skip_digits(const Source& s, Pos p) { return skip_class_run<digit_byte>(s, p); }
 
 // ---- whitespace and comments between elements ----
 
@@ -629,19 +677,13 @@ Match match_annotation(NodeIndex node, Context& c, const Source& s, Pos p) {
 }
 
 Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
-    Pos at = p;
-    while (is_name_start(s, at)) {
-        ++at;
-    }
+    Pos at = skip_class_run<name_start_byte>(s, p);
     return {at > p, at > p ? at : p};
 }
 
 // The first '@' or '*' at or after `at`, or the end of the text. Annotation
-// texts are long prose, so sixteen bytes are compared at a time (the
-// compiler's vector types: SSE2 on x86-64, plain words elsewhere).
+// texts are long prose, so sixteen bytes are compared at a time.
 Pos find_at_sign_or_star(const Source& s, Pos at) {
-    using Bytes = unsigned char __attribute__((vector_size(16)));
-    using Words = std::uint64_t __attribute__((vector_size(16)));
     const char* text = s.bytes().data();
     const Pos length = s.length();
     while (length - at >= sizeof(Bytes)) {
@@ -904,29 +946,17 @@ Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_
 Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_line_tail(node, c, s, p); }
 
 Match gap(const Source& s, Pos p) {
-    Pos at = p;
-    while (has_class(s, at, space_or_tab)) {
-        ++at;
-    }
+    Pos at = skip_class_run<space_or_tab>(s, p);
     return at > p ? Match{true, at} : Match{false, p};
 }
 
-Pos blanks(const Source& s, Pos p) {
-    while (has_class(s, p, space_or_tab | carriage_return | line_feed)) {
-        ++p;
-    }
-    return p;
-}
+Pos blanks(const Source& s, Pos p) { return skip_class_run<space_or_tab | carriage_return | line_feed>(s, p); }
 
 Match identifier(const Source& s, Pos p) {
     if (!is_name_start(s, p)) {
         return {false, p};
     }
-    Pos at = p + 1;
-    while (is_name_byte(s, at)) {
-        ++at;
-    }
-    return {true, at};
+    return {true, skip_class_run<name_start_byte | digit_byte>(s, p + 1)};
 }
 
 }  // namespace velmora::parser

@@ -5,6 +5,7 @@
 // subtree end in turn: no per-node child lists, no pointers between nodes.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -184,6 +185,8 @@ public:
             return;
         }
         expect(child < nodes_.size(), "attached node outside the raw store");
+        // Replaying a hit on a running node would copy its range into itself.
+        expect(!std::binary_search(open_.begin(), open_.end(), child), "memo hit on a running evaluation");
         hits_.push_back({open_.empty() ? 0 : open_.back(), child, static_cast<NodeIndex>(nodes_.size())});
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/fault.hpp"
 #include "parse_test_support.hpp"
 #include "parser/publisher.hpp"
 
@@ -85,6 +86,15 @@ TEST(PruneReplay, MatchesRecursiveCopyOnRandomParses) {
         ASSERT_EQ(flatten(*pruned), flatten(copy_recursively(raw))) << "round " << round;
     }
     EXPECT_GT(hits, 1000U) << "the graphs must exercise memo hits";
+}
+
+// A hit on a node still running would replay its range into itself without
+// end; the memo never holds one, and the store refuses it as a fault.
+TEST(PruneReplay, HitOnARunningNodeIsAFault) {
+    RawStore raw(4);
+    NodeIndex outer = raw.add_node(Rules::interface);
+    raw.add_node(Rules::method);
+    EXPECT_THROW(raw.connect(outer), Fault);
 }
 
 }  // namespace

@@ -128,61 +128,70 @@ std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex>) 
     auto pruned_depth = [&](NodeIndex node) {
         return static_cast<std::size_t>(std::int64_t{nodes[node].depth} + now.depth_shift);
     };
-
-    for (;;) {
-        // The next node to copy and its depth in the pruned tree.
-        NodeIndex copied = 0;
-        std::size_t depth = 0;
-        if (now.hit < hits.size() && hits[now.hit].at <= now.next && hits[now.hit].parent >= now.root) {
-            const RawStore::Hit& hit = hits[now.hit++];
-            const bool parent_kept = now.skip_depth == no_skip || hit.parent < now.skip_root;
-            if (!parent_kept || !is_kept(nodes[hit.target])) {
-                continue;
-            }
-            copied = hit.target;
-            depth = pruned_depth(hit.parent) + 1;
-            suspended.push_back(now);
-            std::uint32_t target_depth = nodes[copied].depth;
-            now = {copied, copied + 1, first_hit_after(hits, copied), target_depth,
-                   static_cast<std::int64_t>(depth) - std::int64_t{target_depth}, no_skip, 0};
-        } else if (now.next >= n || nodes[now.next].depth <= now.end_depth) {
-            if (suspended.empty()) {
-                break;
-            }
-            now = suspended.back();
-            suspended.pop_back();
-            continue;
-        } else {
-            const RawNode& node = nodes[now.next];
-            if (node.depth > now.skip_depth) {
-                ++now.next;
-                continue;
-            }
-            if (!is_kept(node)) {
-                now.skip_depth = node.depth;
-                now.skip_root = now.next++;
-                continue;
-            }
-            now.skip_depth = no_skip;
-            copied = now.next++;
-            depth = pruned_depth(copied);
-        }
-
-        // The copy closes every open copy at its depth or deeper.
+    // Appends a copy at `depth`, closing every open copy at that depth or
+    // deeper; false when the pruned tree is full.
+    auto place = [&](const RawNode& node, std::size_t depth) __attribute__((always_inline)) {
         if (tree.size() >= RawStore::max_nodes) {
-            return std::nullopt;
+            return false;
         }
         auto index = static_cast<NodeIndex>(tree.size());
         for (; open_depth >= depth; --open_depth) {
             tree[open[open_depth]].subtree_end = index;
         }
-        const RawNode& node = nodes[copied];
         tree.push_back({node.start, node.end, 0, node.rule});
         if (open.size() <= depth) {
             open.resize(depth + 1);
         }
         open[depth] = index;
         open_depth = depth;
+        return true;
+    };
+
+    for (;;) {
+        if (now.hit < hits.size() && hits[now.hit].at <= now.next && hits[now.hit].parent >= now.root) {
+            const RawStore::Hit& hit = hits[now.hit++];
+            const bool parent_kept = now.skip_depth == no_skip || hit.parent < now.skip_root;
+            if (!parent_kept || !is_kept(nodes[hit.target])) {
+                continue;
+            }
+            std::size_t depth = pruned_depth(hit.parent) + 1;
+            if (!place(nodes[hit.target], depth)) {
+                return std::nullopt;
+            }
+            suspended.push_back(now);
+            std::uint32_t target_depth = nodes[hit.target].depth;
+            now = {hit.target, hit.target + 1, first_hit_after(hits, hit.target), target_depth,
+                   static_cast<std::int64_t>(depth) - std::int64_t{target_depth}, no_skip, 0};
+            continue;
+        }
+        if (now.next >= n || nodes[now.next].depth <= now.end_depth) {
+            if (suspended.empty()) {
+                break;
+            }
+            now = suspended.back();
+            suspended.pop_back();
+            continue;
+        }
+        // The nodes before the next hit's count, up to the end of the range.
+        const NodeIndex run_end = now.hit < hits.size() ? std::min(n, hits[now.hit].at) : n;
+        for (; now.next < run_end; ++now.next) {
+            const RawNode& node = nodes[now.next];
+            if (node.depth <= now.end_depth) {
+                break;
+            }
+            if (node.depth > now.skip_depth) {
+                continue;
+            }
+            if (!is_kept(node)) {
+                now.skip_depth = node.depth;
+                now.skip_root = now.next;
+                continue;
+            }
+            now.skip_depth = no_skip;
+            if (!place(node, pruned_depth(now.next))) {
+                return std::nullopt;
+            }
+        }
     }
     // The root stays open: its subtree is the whole tree.
     for (; open_depth > 0; --open_depth) {

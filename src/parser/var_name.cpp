@@ -41,7 +41,6 @@ constexpr StartSets::ByByte no_rule = filled_with(0);
 Context::Context(const Source& source, const StartSets* shortcuts)
     : store(raw_capacity(source.length())),
       cache(source.length(), raw_capacity(source.length())),
-      start_sets(shortcuts),
       admitted(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule) {}
 
 void Context::stop() noexcept {

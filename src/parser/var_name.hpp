@@ -140,8 +140,8 @@ public:
 
     RawStore store;
     Cache cache;
-    const StartSets* start_sets;
-    // By byte (256: end of text), the rules `may_begin` lets through.
+    // By byte (256: end of text), the rules `may_begin` lets through: the
+    // start sets turned around, all rules without them, none once stopped.
     const StartSets::ByByte* admitted;
     // The node whose body is running: the parent of every invocation.
     NodeIndex running = 0;

@@ -130,8 +130,8 @@ public:
     // the engine records every evaluation.
     explicit Context(const Source& source, const StartSets* start_sets = nullptr);
 
-    // Whether an evaluation of `rule` at `position` may do more than fail at
-    // once: true for every rule without shortcuts, false for all once stopped.
+    // Whether an evaluation of one of `rules` at `position` may do more than
+    // fail at once: always without shortcuts, never once stopped.
     bool may_begin(RuleMask rules, const Source& source, Pos position) const noexcept {
         return ((*admitted)[source.byte_or_end(position)] & rules) != 0;
     }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"

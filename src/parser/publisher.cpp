@@ -54,6 +54,13 @@ void RawStore::end_children(NodeIndex owner, std::size_t base) const {
     expect(open_.empty() ? owner == 0 : open_.back() == owner, "children ended for a node that is not open");
 }
 
+void RawStore::add_hit(NodeIndex child) {
+    expect(child < nodes_.size(), "attached node outside the raw store");
+    // Replaying a hit on a running node would copy its range into itself.
+    expect(!std::binary_search(open_.begin(), open_.end(), child), "memo hit on a running evaluation");
+    hits_.push_back({open_.empty() ? 0 : open_.back(), child, static_cast<NodeIndex>(nodes_.size())});
+}
+
 bool RawStore::index_blocks(std::vector<NodeIndex>& index) const {
     index.clear();
     return true;

@@ -5,7 +5,6 @@
 // subtree end in turn: no per-node child lists, no pointers between nodes.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -182,12 +181,9 @@ public:
     void connect(NodeIndex child) {
         if (!open_.empty() && open_.back() == child) {
             open_.pop_back();
-            return;
+        } else {
+            add_hit(child);
         }
-        expect(child < nodes_.size(), "attached node outside the raw store");
-        // Replaying a hit on a running node would copy its range into itself.
-        expect(!std::binary_search(open_.begin(), open_.end(), child), "memo hit on a running evaluation");
-        hits_.push_back({open_.empty() ? 0 : open_.back(), child, static_cast<NodeIndex>(nodes_.size())});
     }
 
     // Nothing to index: children are read off the node order and the hits.
@@ -201,6 +197,9 @@ public:
     static constexpr std::size_t max_depth = 0xFFFFU;
 
 private:
+    // Out of line: hits are rare, and evaluations keep a smaller frame.
+    void add_hit(NodeIndex child);
+
     LargeVector<RawNode> nodes_;
     LargeVector<Hit> hits_;
     // The nodes added and not yet attached, innermost last.

@@ -49,10 +49,10 @@ void bench_file(const char* path, bool shortcuts) {
     invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
     double bytes = static_cast<double>(text.size());
     std::printf("%s (shortcuts %s): %zu bytes, accepted %d, best %.3f s = %.1f MB/s, raw nodes %zu (%.3f/byte), "
-                "pruned nodes %zu (%.4f/byte), edges %zu\n",
+                "pruned nodes %zu (%.4f/byte), memo hits %zu\n",
                 path, shortcuts ? "on" : "off", text.size(), accepted, best, bytes / best / 1e6, context.store.size(),
                 static_cast<double>(context.store.size()) / bytes, pruned,
-                static_cast<double>(pruned) / bytes, context.store.edges().size());
+                static_cast<double>(pruned) / bytes, context.store.hits().size());
 }
 
 // Stack high-water mark of a parse, measured on a painted thread stack.

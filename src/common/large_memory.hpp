@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace velmora {
@@ -56,11 +58,16 @@ using LargeVector = std::vector<T, LargeAllocator<T>>;
 // clearing pass and only the pages that are written.
 template <class T>
 class ZeroedArray {
+    static_assert(std::is_trivial_v<T>, "zeroed memory is a valid T only for trivial types");
+
 public:
     explicit ZeroedArray(std::size_t count) : count_(count) {
         std::size_t bytes = count * sizeof(T);
         if (bytes < large_block_bytes) {
-            small_ = std::make_unique<T[]>(count);  // value-initialised: zeros
+            // calloc hands out fresh pages of its own mappings without
+            // clearing them again.
+            small_.reset(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
+            if (!small_) throw std::bad_alloc();
             data_ = small_.get();
         } else {
             data_ = static_cast<T*>(map_large_block(bytes));
@@ -83,8 +90,12 @@ public:
     }
 
 private:
+    struct Free {
+        void operator()(T* block) const noexcept { std::free(block); }
+    };
+
     std::size_t count_;
-    std::unique_ptr<T[]> small_;
+    std::unique_ptr<T, Free> small_;
     T* data_ = nullptr;
 };
 

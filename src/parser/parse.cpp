@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
@@ -45,12 +44,9 @@ std::optional<Publisher> parse(std::string_view text, FailureSink sink, ParseOpt
         stopped = context.stopped;
         out_of_nodes = context.out_of_nodes;
         if (outcome.matched && outcome.end == source.length() && !stopped) {
-            context.store.end_children(0, 0);
-            // The memo goes before pruning; its link array becomes the block index.
-            std::vector<NodeIndex> block_index = context.cache.release();
-            if (context.store.index_blocks(block_index)) {
-                tree = prune(context.store, block_index);
-            }
+            // The memo goes before pruning, which needs no more than the store.
+            context.cache.release();
+            tree = prune(context.store);
             out_of_nodes = !tree.has_value();
         }
     }

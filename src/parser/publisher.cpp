@@ -1,5 +1,6 @@
 #include "parser/publisher.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "common/fault.hpp"
@@ -45,93 +46,163 @@ namespace velmora::parser {
 
 RawStore::RawStore(std::size_t capacity) {
     nodes_.reserve(capacity < 1 ? 1 : capacity);
-    nodes_.push_back({0, 0, Rules::Grammar, true});
+    nodes_.push_back({0, 0, Rules::Grammar, true, 0});
 }
 
-void RawStore::end_children(NodeIndex owner, std::size_t base) {
-    expect(base <= pending_.size(), "children block begins past the pending stack");
-    std::size_t count = pending_.size() - base;
-    if (count == 0) {
-        return;
-    }
-    // A block never holds more children than there are nodes, so its count fits.
-    edges_.push_back(owner);
-    edges_.push_back(static_cast<NodeIndex>(count));
-    edges_.insert(edges_.end(), pending_.begin() + static_cast<std::ptrdiff_t>(base),
-                  pending_.end());
-    pending_.resize(base);
+void RawStore::end_children(NodeIndex owner, std::size_t base) const {
+    expect(base <= hits_.size(), "children block begins past the hit list");
+    expect(open_.empty() ? owner == 0 : open_.back() == owner, "children ended for a node that is not open");
+}
+
+void RawStore::add_hit(NodeIndex child) {
+    expect(child < nodes_.size(), "attached node outside the raw store");
+    // Replaying a hit on a running node would copy its range into itself.
+    expect(!std::binary_search(open_.begin(), open_.end(), child), "memo hit on a running evaluation");
+    hits_.push_back({open_.empty() ? 0 : open_.back(), child, static_cast<NodeIndex>(nodes_.size())});
 }
 
 bool RawStore::index_blocks(std::vector<NodeIndex>& index) const {
-    if (edges_.size() >= max_nodes) {
-        return false;
-    }
-    index.assign(nodes_.size(), 0);
-    std::size_t at = 0;
-    while (at < edges_.size()) {
-        NodeIndex owner = edges_[at];
-        expect(owner < nodes_.size() && index[owner] == 0, "malformed children block");
-        index[owner] = static_cast<NodeIndex>(at + 1);
-        at += 2 + std::size_t{edges_[at + 1]};
-    }
-    expect(at == edges_.size(), "children block runs past the edge array");
+    index.clear();
     return true;
 }
 
-std::span<const NodeIndex> RawStore::children(std::span<const NodeIndex> block_index,
-                                              NodeIndex node) const {
-    expect(node < block_index.size(), "node index outside the raw store");
-    NodeIndex block = block_index[node];
-    if (block == 0) {
-        return {};
-    }
-    std::size_t first = std::size_t{block} + 1;
-    return std::span<const NodeIndex>(edges_).subspan(first, edges_[block]);
+namespace {
+// The first hit that happened after `node` was added.
+std::size_t first_hit_after(std::span<const RawStore::Hit> hits, NodeIndex node) {
+    auto it = std::partition_point(hits.begin(), hits.end(),
+                                   [&](const RawStore::Hit& hit) { return hit.at <= node; });
+    return static_cast<std::size_t>(it - hits.begin());
 }
 
-std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index) {
-    std::size_t n = raw.size();
+bool is_kept(const RawNode& node) { return node.result && node.start != node.end; }
+}  // namespace
+
+std::vector<NodeIndex> RawStore::children(std::span<const NodeIndex>, NodeIndex node) const {
+    expect(node < nodes_.size(), "node index outside the raw store");
+    std::uint16_t depth = nodes_[node].depth;
+    std::vector<NodeIndex> found;
+    std::size_t hit = first_hit_after(hits_, node);
+    auto take_hits_until = [&](std::size_t count) {
+        for (; hit < hits_.size() && hits_[hit].at <= count; ++hit) {
+            if (hits_[hit].parent == node) {
+                found.push_back(hits_[hit].target);
+            }
+        }
+    };
+    NodeIndex at = node + 1;
+    for (; at < nodes_.size() && nodes_[at].depth > depth; ++at) {
+        if (nodes_[at].depth == depth + 1) {
+            take_hits_until(at);
+            found.push_back(at);
+        }
+    }
+    take_hits_until(at);
+    return found;
+}
+
+std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex>) {
+    std::span<const RawNode> nodes = raw.nodes();
+    std::span<const RawStore::Hit> hits = raw.hits();
+    const auto n = static_cast<NodeIndex>(nodes.size());
     // With the first-byte shortcuts most raw nodes are kept, so the raw count
     // is the starting size; unused room of a large block is never touched.
     Publisher out(n);
-    std::span<const NodeIndex> edges = raw.edges();
+    auto& tree = out.nodes_;
 
-    // Explicit stack of child ranges still to copy; every frame above the
-    // first belongs to a node opened in `out`.
-    struct Frame {
-        std::size_t next;
-        std::size_t end;
+    // Replays the parse in one forward pass over the nodes, taking each hit
+    // before the node whose index is its count. A node is copied at its depth
+    // in the pruned tree, which closes every open copy at that depth or
+    // deeper. A failed or empty node starts a skip of everything deeper up to
+    // its subtree's end, and of the hits whose parent lies in there. A hit
+    // on a kept node copies that node's range again, from the hits made after
+    // it began, as a nested replay.
+    constexpr std::uint32_t no_skip = 0x10000;  // above any 16-bit depth
+    struct Replay {
+        NodeIndex root;            // the node whose range is replayed (0: all)
+        NodeIndex next;            // next node to look at
+        std::size_t hit;           // next hit to look at
+        std::uint32_t end_depth;   // the range ends at a node this shallow
+        std::int64_t depth_shift;  // pruned depth minus raw depth
+        std::uint32_t skip_depth;  // nodes deeper than this are left out
+        NodeIndex skip_root;       // the left-out node that began the skip
     };
-    std::vector<Frame> stack;
-    auto push_children = [&](NodeIndex node) {
-        expect(node < block_index.size(), "node index outside the raw store");
-        std::size_t block = block_index[node];
-        if (block == 0) {
-            stack.push_back({0, 0});
-        } else {
-            stack.push_back({block + 1, block + 1 + edges[block]});
+    Replay now{0, 1, 0, 0, 0, no_skip, 0};
+    std::vector<Replay> suspended;
+    // The open copy at each depth of the pruned tree, up to `open_depth`.
+    std::vector<NodeIndex> open{0};
+    std::size_t open_depth = 0;
+
+    auto pruned_depth = [&](NodeIndex node) {
+        return static_cast<std::size_t>(std::int64_t{nodes[node].depth} + now.depth_shift);
+    };
+    // Appends a copy at `depth`, closing every open copy at that depth or
+    // deeper; false when the pruned tree is full.
+    auto place = [&](const RawNode& node, std::size_t depth) __attribute__((always_inline)) {
+        if (tree.size() >= RawStore::max_nodes) {
+            return false;
         }
+        auto index = static_cast<NodeIndex>(tree.size());
+        for (; open_depth >= depth; --open_depth) {
+            tree[open[open_depth]].subtree_end = index;
+        }
+        tree.push_back({node.start, node.end, 0, node.rule});
+        if (open.size() <= depth) {
+            open.resize(depth + 1);
+        }
+        open[depth] = index;
+        open_depth = depth;
+        return true;
     };
-    push_children(0);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.end) {
-            stack.pop_back();
-            if (!stack.empty()) {
-                out.close();
+
+    for (;;) {
+        if (now.hit < hits.size() && hits[now.hit].at <= now.next && hits[now.hit].parent >= now.root) {
+            const RawStore::Hit& hit = hits[now.hit++];
+            const bool parent_kept = now.skip_depth == no_skip || hit.parent < now.skip_root;
+            if (!parent_kept || !is_kept(nodes[hit.target])) {
+                continue;
             }
+            std::size_t depth = pruned_depth(hit.parent) + 1;
+            if (!place(nodes[hit.target], depth)) {
+                return std::nullopt;
+            }
+            suspended.push_back(now);
+            std::uint32_t target_depth = nodes[hit.target].depth;
+            now = {hit.target, hit.target + 1, first_hit_after(hits, hit.target), target_depth,
+                   static_cast<std::int64_t>(depth) - std::int64_t{target_depth}, no_skip, 0};
             continue;
         }
-        NodeIndex child = edges[top.next++];
-        const RawNode& node = raw.node(child);
-        if (!node.result || node.start == node.end) {
+        if (now.next >= n || nodes[now.next].depth <= now.end_depth) {
+            if (suspended.empty()) {
+                break;
+            }
+            now = suspended.back();
+            suspended.pop_back();
             continue;
         }
-        if (out.size() >= RawStore::max_nodes) {
-            return std::nullopt;
+        // The nodes before the next hit's count, up to the end of the range.
+        const NodeIndex run_end = now.hit < hits.size() ? std::min(n, hits[now.hit].at) : n;
+        for (; now.next < run_end; ++now.next) {
+            const RawNode& node = nodes[now.next];
+            if (node.depth <= now.end_depth) {
+                break;
+            }
+            if (node.depth > now.skip_depth) {
+                continue;
+            }
+            if (!is_kept(node)) {
+                now.skip_depth = node.depth;
+                now.skip_root = now.next;
+                continue;
+            }
+            now.skip_depth = no_skip;
+            if (!place(node, pruned_depth(now.next))) {
+                return std::nullopt;
+            }
         }
-        out.open(node.rule, node.start, node.end);
-        push_children(child);
+    }
+    // The root stays open: its subtree is the whole tree.
+    for (; open_depth > 0; --open_depth) {
+        tree[open[open_depth]].subtree_end = static_cast<NodeIndex>(tree.size());
     }
     return out;
 }

@@ -24,6 +24,8 @@ namespace velmora::parser {
 
 using NodeIndex = std::uint32_t;
 
+class RawStore;
+
 struct Node {
     Rules rule;
     NodeIndex index;
@@ -103,6 +105,9 @@ public:
     bool has_children(NodeIndex index) const { return !children(index).empty(); }
 
 private:
+    // Writes its nodes directly, closing each subtree as it ends.
+    friend std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index);
+
     NodeIndex subtree_end(NodeIndex index) const {
         NodeIndex end = nodes_[index].subtree_end;
         return end != 0 ? end : static_cast<NodeIndex>(nodes_.size());
@@ -119,63 +124,92 @@ struct RawNode {
     Pos end;
     Rules rule;
     bool result;
+    // Number of evaluations open when this one began (the root has 0): with
+    // the pre-order of the store it gives the nesting, so no child lists.
+    std::uint16_t depth;
 };
 static_assert(sizeof(RawNode) <= 12);
 
 // The raw tree of one parse: a graph, since a node reached again through the
 // memo is attached to every parent that asked for it.
 //
-// Every attachment has as parent the node whose body is running, so children
-// gather on one pending stack; when a body ends, its block of children is
-// copied out as [owner, count, child...] into `edges`, and only for nodes
-// that have children. Node 0 is the root placeholder.
+// Nodes stand in pre-order with their depth, so the children an evaluation
+// made itself are implicit: the nodes one level deeper inside its range. Only
+// the second and later attachments of a node (memo hits, about one in twenty)
+// are written down, in the order they happened, as a `Hit` naming the parent,
+// the node and the node count at that moment; a hit stands before the fresh
+// children whose index is at least that count. Node 0 is the root placeholder.
 class RawStore {
 public:
+    struct Hit {
+        NodeIndex parent;
+        NodeIndex target;
+        NodeIndex at;  // the node count when the hit happened
+    };
+
     explicit RawStore(std::size_t capacity);
 
     std::size_t size() const noexcept { return nodes_.size(); }
     const RawNode& node(NodeIndex index) const { return nodes_[index]; }
     std::span<const RawNode> nodes() const noexcept { return nodes_; }
-    std::span<const NodeIndex> edges() const noexcept { return edges_; }
+    std::span<const Hit> hits() const noexcept { return hits_; }
 
     // Whether one more node still gets a 32-bit index.
     bool can_add_node() const noexcept { return nodes_.size() < max_nodes; }
+    // Appends a node, open until it is attached to its parent.
     NodeIndex add_node(Rules rule) {
+        expect(open_.size() < max_depth, "raw tree nested too deep");
         auto index = static_cast<NodeIndex>(nodes_.size());
-        nodes_.push_back({0, 0, rule, false});
+        nodes_.push_back({0, 0, rule, false, static_cast<std::uint16_t>(open_.size() + 1)});
+        open_.push_back(index);
         return index;
     }
     void set_node(NodeIndex index, bool result, Pos start, Pos end) {
-        nodes_[index] = {start, end, nodes_[index].rule, result};
+        RawNode& n = nodes_[index];
+        n.start = start;
+        n.end = end;
+        n.result = result;
     }
 
-    // Marks where the children of a body about to run begin.
-    std::size_t begin_children() const noexcept { return pending_.size(); }
-    // Copies the children gathered since `base` out as the block of `owner`.
-    void end_children(NodeIndex owner, std::size_t base);
-    // Attaches a node to the node whose body is running.
-    void connect(NodeIndex child) { pending_.push_back(child); }
+    // Bracket the children of an open node; the nesting is kept by
+    // `add_node` and `connect`, so they only check that `owner` is the
+    // innermost open node (0, the root, when none is).
+    std::size_t begin_children() const noexcept { return hits_.size(); }
+    void end_children(NodeIndex owner, std::size_t base) const;
+    // Attaches a node to the innermost open node: the first attachment of an
+    // open node closes it, any later one is a memo hit.
+    void connect(NodeIndex child) {
+        if (!open_.empty() && open_.back() == child) {
+            open_.pop_back();
+        } else {
+            add_hit(child);
+        }
+    }
 
-    // For each node, the offset of its block in `edges` plus one (0 = no
-    // children), written into `index` (resized to the node count). False when
-    // the edge array is too large for 32-bit offsets.
+    // Nothing to index: children are read off the node order and the hits.
+    // Clears `index`; always true.
     bool index_blocks(std::vector<NodeIndex>& index) const;
-    // The children of a node, given the block index made above.
-    std::span<const NodeIndex> children(std::span<const NodeIndex> block_index,
-                                        NodeIndex node) const;
+    // The children of a node in attachment order (the index is not needed).
+    std::vector<NodeIndex> children(std::span<const NodeIndex> block_index, NodeIndex node) const;
 
     // One below 2^32, so that a node index plus one still fits in 32 bits.
     static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
+    static constexpr std::size_t max_depth = 0xFFFFU;
 
 private:
+    // Out of line: hits are rare, and evaluations keep a smaller frame.
+    void add_hit(NodeIndex child);
+
     LargeVector<RawNode> nodes_;
-    LargeVector<NodeIndex> edges_;
-    std::vector<NodeIndex> pending_;
+    LargeVector<Hit> hits_;
+    // The nodes added and not yet attached, innermost last.
+    std::vector<NodeIndex> open_;
 };
 
 // The successful, non-empty matches of a raw tree, each node copied under
 // every kept parent it was attached to. Nothing when the copy would need
-// 2^32 nodes.
-std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index);
+// 2^32 nodes. The block index of `RawStore::index_blocks` is accepted and not
+// needed.
+std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index = {});
 
 }  // namespace velmora::parser

@@ -1,6 +1,9 @@
 #include "parser/rules.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/fault.hpp"
@@ -49,6 +52,156 @@ Match match_sign(NodeIndex, Context&, const Source&, Pos);
 Match match_digits(NodeIndex, Context&, const Source&, Pos);
 Match match_fraction(NodeIndex, Context&, const Source&, Pos);
 Match match_exponent(NodeIndex, Context&, const Source&, Pos);
+
+// Classes of the bytes the lexical loops test, so that each test is one
+// lookup. Index 256, the end of the text, is in no class.
+enum ByteClass : std::uint8_t {
+    space_or_tab = 1,
+    carriage_return = 2,
+    line_feed = 4,
+    name_start_byte = 8,  // '_', 'A' to 'Z', 'a' to 'z'
+    digit_byte = 16,      // '0' to '9'
+};
+
+constexpr std::array<std::uint8_t, 257> make_byte_classes() {
+    std::array<std::uint8_t, 257> classes{};
+    classes[' '] = classes['\t'] = space_or_tab;
+    classes['\r'] = carriage_return;
+    classes['\n'] = line_feed;
+    classes['_'] = name_start_byte;
+    for (unsigned b = 'A'; b <= 'Z'; ++b) {
+        classes[b] = name_start_byte;
+        classes[b + ('a' - 'A')] = name_start_byte;
+    }
+    for (unsigned b = '0'; b <= '9'; ++b) {
+        classes[b] = digit_byte;
+    }
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 257> byte_classes = make_byte_classes();
+
+bool has_class(const Source& s, Pos p, std::uint8_t classes) {
+    return (byte_classes[s.byte_or_end(p)] & classes) != 0;
+}
+
+bool is_name_start(const Source& s, Pos p) { return has_class(s, p, name_start_byte); }
+
+// Runs of bytes of some classes (names, digits, blanks) are mostly shorter
+// than sixteen bytes, so a vector test of sixteen bytes (the compiler's
+// vector types: SSE2 on x86-64) usually finds the end at once, without a
+// loop whose exit the processor mispredicts.
+using Bytes = unsigned char __attribute__((vector_size(16)));
+using ByteMask = signed char __attribute__((vector_size(16)));  // what comparing Bytes gives
+using Words = std::uint64_t __attribute__((vector_size(16)));
+
+template <std::uint8_t classes>
+ByteMask in_classes(Bytes chunk) {
+    ByteMask in{};
+    if constexpr ((classes & space_or_tab) != 0) {
+        in |= (chunk == ' ') | (chunk == '\t');
+    }
+    if constexpr ((classes & carriage_return) != 0) {
+        in |= chunk == '\r';
+    }
+    if constexpr ((classes & line_feed) != 0) {
+        in |= chunk == '\n';
+    }
+    if constexpr ((classes & name_start_byte) != 0) {
+        const Bytes folded = chunk | 0x20;  // 'A' to 'Z' onto 'a' to 'z', nothing else into them
+        in |= ((folded >= 'a') & (folded <= 'z')) | (chunk == '_');
+    }
+    if constexpr ((classes & digit_byte) != 0) {
+        in |= (chunk >= '0') & (chunk <= '9');
+    }
+    return in;
+}
+
+// The first position at or after `at` whose byte is in none of `classes`.
+template <std::uint8_t classes>
+Pos skip_class_run(const Source& s, Pos at) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const char* text = s.bytes().data();
+        while (s.length() - at >= sizeof(Bytes)) {
+            Bytes chunk;
+            std::memcpy(&chunk, text + at, sizeof chunk);
+            auto others = std::bit_cast<Words>(~in_classes<classes>(chunk));
+            // The lowest set byte of a word is its first in the text.
+            if (others[0] != 0) {
+                return at + static_cast<Pos>(std::countr_zero(others[0]) / 8);
+            }
+            if (others[1] != 0) {
+                return at + 8 + static_cast<Pos>(std::countr_zero(others[1]) / 8);
+            }
+            at += sizeof(Bytes);
+        }
+    }
+    while (has_class(s, at, classes)) {
+        ++at;
+    }
+    return at;
+}
+
+Pos skip_digits(const Source& s, Pos p) { return skip_class_run<digit_byte>(s, p); }
+
+// ---- whitespace and comments between elements ----
+
+// The comment probes go through `may_begin` first: with the first-byte
+// shortcuts a probe where no comment can begin is a non-match without any
+// trace, so runs of blanks (indentation) cost two table lookups per byte and
+// no call. Without shortcuts every probe is recorded.
+constexpr RuleMask comment_rules = rule_bit(Rules::multiline_comment) | rule_bit(Rules::comment);
+
+// At every position the comment rules in `probes` first, multi-line before
+// single-line, since that order decides which failed nodes exist; then one
+// byte of a class in `skipped`.
+template <RuleMask probes, std::uint8_t skipped>
+[[gnu::noinline]] Pos skip_probing_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
+    for (;;) {
+        if (c.may_begin(probes, s, p)) {
+            if constexpr ((probes & rule_bit(Rules::multiline_comment)) != 0) {
+                if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
+                    m.matched) {
+                    p = m.end;
+                    continue;
+                }
+            }
+            if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
+                p = m.end;
+                continue;
+            }
+        }
+        if (!has_class(s, p, skipped)) {
+            return p;
+        }
+        ++p;
+    }
+}
+
+// The same, inline up to the first place where a comment may begin.
+template <RuleMask probes, std::uint8_t skipped>
+Pos skip_blanks_and_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
+    while (!c.may_begin(probes, s, p)) {
+        if (!has_class(s, p, skipped)) {
+            return p;
+        }
+        ++p;
+    }
+    return skip_probing_comments<probes, skipped>(node, c, s, p);
+}
+
+Pos skip_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return skip_blanks_and_comments<comment_rules, space_or_tab | carriage_return | line_feed>(node, c, s, p);
+}
+
+Pos skip_inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return skip_blanks_and_comments<comment_rules, space_or_tab | carriage_return>(node, c, s, p);
+}
+
+// Only single-line comments: the rest of a line.
+Pos skip_line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return skip_blanks_and_comments<rule_bit(Rules::comment), space_or_tab | carriage_return>(node, c, s, p);
+}
 
 // A rule identifier with its body: what an element of a rule invokes.
 struct RuleRef {
@@ -123,7 +276,7 @@ public:
         }
         return {false, position};
     }
-    Pos skip_ws(Pos position) const { return velmora::parser::ws(node_, context_, source_, position); }
+    Pos skip_ws(Pos position) const { return parser::skip_ws(node_, context_, source_, position); }
 
     Sequence& literal(std::string_view text) { return require(source_.match_literal(at_, text)); }
     Sequence& rule(RuleRef ref) {
@@ -134,19 +287,19 @@ public:
     }
     Sequence& ws() {
         if (ok_) {
-            at_ = velmora::parser::ws(node_, context_, source_, at_);
+            at_ = parser::skip_ws(node_, context_, source_, at_);
         }
         return *this;
     }
     Sequence& inline_ws() {
         if (ok_) {
-            at_ = velmora::parser::inline_ws(node_, context_, source_, at_);
+            at_ = skip_inline_ws(node_, context_, source_, at_);
         }
         return *this;
     }
     Sequence& line_tail() {
         if (ok_) {
-            at_ = velmora::parser::line_tail(node_, context_, source_, at_);
+            at_ = skip_line_tail(node_, context_, source_, at_);
         }
         return *this;
     }
@@ -230,21 +383,6 @@ private:
     Pos at_;
     bool ok_ = true;
 };
-
-bool is_name_start(const Source& s, Pos p) {
-    return s.is_byte(p, '_') || s.in_range(p, 'A', 'Z') || s.in_range(p, 'a', 'z');
-}
-
-bool is_name_byte(const Source& s, Pos p) {
-    return s.in_range(p, '0', '9') || is_name_start(s, p);
-}
-
-Pos skip_digits(const Source& s, Pos p) {
-    while (s.in_range(p, '0', '9')) {
-        ++p;
-    }
-    return p;
-}
 
 // ---- file level ----
 
@@ -539,20 +677,35 @@ Match match_annotation(NodeIndex node, Context& c, const Source& s, Pos p) {
 }
 
 Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
-    Pos at = p;
-    while (is_name_start(s, at)) {
-        ++at;
-    }
+    Pos at = skip_class_run<name_start_byte>(s, p);
     return {at > p, at > p ? at : p};
 }
 
+// The first '@' or '*' at or after `at`, or the end of the text. Annotation
+// texts are long prose, so sixteen bytes are compared at a time.
+Pos find_at_sign_or_star(const Source& s, Pos at) {
+    const char* text = s.bytes().data();
+    const Pos length = s.length();
+    while (length - at >= sizeof(Bytes)) {
+        Bytes chunk;
+        std::memcpy(&chunk, text + at, sizeof chunk);
+        auto found = std::bit_cast<Words>((chunk == '@') | (chunk == '*'));
+        if ((found[0] | found[1]) != 0) {
+            break;
+        }
+        at += sizeof(Bytes);
+    }
+    while (at < length && text[at] != '@' && text[at] != '*') {
+        ++at;
+    }
+    return at;
+}
+
 Match match_annotation_content(NodeIndex, Context&, const Source& s, Pos p) {
-    // One compare per byte; "**>" is tested only where a '*' stands.
-    const std::string_view text = s.bytes();
-    Pos at = p;
-    for (; at < s.length(); ++at) {
-        const char c = text[at];
-        if (c == '@' || (c == '*' && s.has_literal(at, "**>"))) break;
+    // Up to the next '@' or "**>"; a '*' that does not begin "**>" is text.
+    Pos at = find_at_sign_or_star(s, p);
+    while (at < s.length() && s.byte_at(at) == '*' && !s.has_literal(at, "**>")) {
+        at = find_at_sign_or_star(s, at + 1);
     }
     return {true, at};
 }
@@ -756,7 +909,7 @@ constexpr StartEntry start_entries[] = {
 };
 
 constexpr StartSets make_start_sets() {
-    StartSets sets{};
+    std::array<StartSet, rule_count> sets{};
     for (StartSet& set : sets) {
         set.bytes = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
         set.can_be_empty = true;
@@ -771,7 +924,7 @@ constexpr StartSets make_start_sets() {
         }
         sets[static_cast<std::size_t>(entry.rule)] = StartSet{bytes, false};
     }
-    return sets;
+    return StartSets(sets);
 }
 
 constexpr StartSets start_sets = make_start_sets();
@@ -786,99 +939,24 @@ RuleBody rule_body(Rules rule) {
     return all_rules[index].body;
 }
 
-// With the first-byte shortcuts, a probe for a comment where none can begin
-// is a non-match without any trace, so runs of blanks (indentation) skip the
-// two probes per byte. Without shortcuts every probe is recorded.
-inline bool comment_may_begin(const Context& c, const Source& s, Pos p) {
-    if (c.start_sets == nullptr || c.stopped) return true;
-    const StartSets& sets = *c.start_sets;
-    return sets[static_cast<std::size_t>(Rules::multiline_comment)].admits(s, p) ||
-           sets[static_cast<std::size_t>(Rules::comment)].admits(s, p);
-}
+Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_ws(node, c, s, p); }
 
-// The whitespace loops try the comment rules first at every position, in the
-// order written, since that order decides which failed nodes exist.
-Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) {
-    for (;;) {
-        if (!comment_may_begin(c, s, p)) {
-            if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') || s.is_byte(p, '\n')) {
-                ++p;
-                continue;
-            }
-            return p;
-        }
-        if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
-            m.matched) {
-            p = m.end;
-        } else if (m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-            p = m.end;
-        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') ||
-                   s.is_byte(p, '\n')) {
-            ++p;
-        } else {
-            return p;
-        }
-    }
-}
+Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_inline_ws(node, c, s, p); }
 
-Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
-    for (;;) {
-        if (!comment_may_begin(c, s, p)) {
-            if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
-                ++p;
-                continue;
-            }
-            return p;
-        }
-        if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
-            m.matched) {
-            p = m.end;
-        } else if (m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-            p = m.end;
-        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
-            ++p;
-        } else {
-            return p;
-        }
-    }
-}
-
-Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
-    for (;;) {
-        if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-            p = m.end;
-        } else if (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r')) {
-            ++p;
-        } else {
-            return p;
-        }
-    }
-}
+Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_line_tail(node, c, s, p); }
 
 Match gap(const Source& s, Pos p) {
-    Pos at = p;
-    while (s.is_byte(at, ' ') || s.is_byte(at, '\t')) {
-        ++at;
-    }
+    Pos at = skip_class_run<space_or_tab>(s, p);
     return at > p ? Match{true, at} : Match{false, p};
 }
 
-Pos blanks(const Source& s, Pos p) {
-    while (s.is_byte(p, ' ') || s.is_byte(p, '\t') || s.is_byte(p, '\r') || s.is_byte(p, '\n')) {
-        ++p;
-    }
-    return p;
-}
+Pos blanks(const Source& s, Pos p) { return skip_class_run<space_or_tab | carriage_return | line_feed>(s, p); }
 
 Match identifier(const Source& s, Pos p) {
     if (!is_name_start(s, p)) {
         return {false, p};
     }
-    Pos at = p + 1;
-    while (is_name_byte(s, at)) {
-        ++at;
-    }
-    return {true, at};
+    return {true, skip_class_run<name_start_byte | digit_byte>(s, p + 1)};
 }
 
 }  // namespace velmora::parser

@@ -35,6 +35,12 @@ public:
         return raw(position);
     }
 
+    // The byte at a position, or 256 at and past the end: an index into
+    // tables of 257 entries.
+    unsigned byte_or_end(Pos position) const noexcept {
+        return position < length_ ? raw(position) : 256U;
+    }
+
     bool is_byte(Pos position, std::uint8_t byte) const noexcept {
         return position < length_ && raw(position) == byte;
     }

@@ -24,43 +24,77 @@ Cache::Cache(Pos length, std::size_t node_capacity)
 
 std::vector<NodeIndex> Cache::release() {
     heads_.reset();
-    return std::move(links_);
+    std::vector<NodeIndex>().swap(links_);
+    return {};
 }
+
+namespace {
+constexpr StartSets::ByByte filled_with(RuleMask rules) {
+    StartSets::ByByte table{};
+    table.fill(rules);
+    return table;
+}
+constexpr StartSets::ByByte every_rule = filled_with(~RuleMask{0});
+constexpr StartSets::ByByte no_rule = filled_with(0);
+}  // namespace
 
 Context::Context(const Source& source, const StartSets* shortcuts)
     : store(raw_capacity(source.length())),
       cache(source.length(), raw_capacity(source.length())),
-      start_sets(shortcuts) {}
+      admitted(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule) {}
 
-Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
-                    Pos position, RuleBody body) {
+void Context::stop() noexcept {
+    stopped = true;
+    admitted = &no_rule;
+}
+
+namespace {
+// The bookkeeping before and after a body runs, kept out of the frame that
+// stays on the native stack while the body runs: the nesting reaches
+// `max_rule_depth` such frames.
+constexpr NodeIndex no_node = 0;  // the root is never an evaluation
+
+[[gnu::noinline]] NodeIndex open_evaluation(Rules rule, Context& context, NodeIndex parent,
+                                            const Source& source, Pos position) {
     expect(parent == context.running, "rule invoked with a parent whose body is not running");
     expect(position <= source.length(), "rule invoked past the end of the text");
-    RawStore& store = context.store;
     if (context.depth >= max_rule_depth) {
-        context.stopped = true;
-        return {false, position};
+        context.stop();
+        return no_node;
     }
-    if (!store.can_add_node()) {
-        context.stopped = true;
+    if (!context.store.can_add_node()) {
+        context.stop();
         context.out_of_nodes = true;
-        return {false, position};
+        return no_node;
     }
-    NodeIndex node = store.add_node(rule);
+    NodeIndex node = context.store.add_node(rule);
     context.cache.add_node();
-    std::size_t children = store.begin_children();
     context.running = node;
     ++context.depth;
-    Match outcome = body(node, context, source, position);
+    return node;
+}
+
+[[gnu::noinline]] void close_evaluation(Context& context, NodeIndex node, NodeIndex parent,
+                                        const Source& source, Pos position, Match outcome) {
     --context.depth;
     context.running = parent;
     expect(outcome.matched ? outcome.end >= position && outcome.end <= source.length()
                            : outcome.end == position,
            "rule body returned a span outside its reach");
-    store.end_children(node, children);
-    store.set_node(node, outcome.matched, position, outcome.end);
+    context.store.set_node(node, outcome.matched, position, outcome.end);
     context.cache.insert(node, position);
-    store.connect(node);
+    context.store.connect(node);
+}
+}  // namespace
+
+Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
+                    Pos position, RuleBody body) {
+    NodeIndex node = open_evaluation(rule, context, parent, source, position);
+    if (node == no_node) {
+        return {false, position};
+    }
+    Match outcome = body(node, context, source, position);
+    close_evaluation(context, node, parent, source, position, outcome);
     return outcome;
 }
 

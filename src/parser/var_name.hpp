@@ -15,6 +15,13 @@ namespace velmora::parser {
 
 class Context;
 
+// One bit per rule identifier.
+using RuleMask = std::uint64_t;
+static_assert(rule_count <= 64);
+constexpr RuleMask rule_bit(Rules rule) noexcept {
+    return RuleMask{1} << static_cast<unsigned>(rule);
+}
+
 // The bytes at which a rule can begin a match, and whether it can match
 // empty (so also at the end of the text).
 struct StartSet {
@@ -29,7 +36,36 @@ struct StartSet {
         return ((bytes[b >> 6U] >> (b & 63U)) & 1U) != 0;
     }
 };
-using StartSets = std::array<StartSet, rule_count>;
+
+// The start sets of all rules, by rule and turned around by byte: for each
+// byte value the rules that can begin there, and at index 256 the rules that
+// can match at the end of the text. A probe is then one load.
+class StartSets {
+public:
+    using ByByte = std::array<RuleMask, 257>;
+
+    constexpr explicit StartSets(const std::array<StartSet, rule_count>& sets) : sets_(sets) {
+        for (std::size_t b = 0; b < 256; ++b) {
+            for (std::size_t rule = 0; rule < rule_count; ++rule) {
+                if (((sets[rule].bytes[b >> 6U] >> (b & 63U)) & 1U) != 0) {
+                    by_byte_[b] |= RuleMask{1} << rule;
+                }
+            }
+        }
+        for (std::size_t rule = 0; rule < rule_count; ++rule) {
+            if (sets[rule].can_be_empty) {
+                by_byte_[256] |= RuleMask{1} << rule;
+            }
+        }
+    }
+
+    const StartSet& operator[](std::size_t rule) const { return sets_[rule]; }
+    const ByByte& by_byte() const noexcept { return by_byte_; }
+
+private:
+    std::array<StartSet, rule_count> sets_;
+    ByByte by_byte_{};
+};
 
 // A rule body: runs with its own node as parent of the rules it invokes and
 // returns its match, or (false, position) when it does not match.
@@ -68,7 +104,7 @@ public:
         links_[node] = heads_[position >> block_shift];
         heads_[position >> block_shift] = node + 1;
     }
-    // Drops the memo and hands over the link array for reuse.
+    // Drops the memo. Returns an empty block index: the raw store needs none.
     std::vector<NodeIndex> release();
 
 private:
@@ -94,9 +130,19 @@ public:
     // the engine records every evaluation.
     explicit Context(const Source& source, const StartSets* start_sets = nullptr);
 
+    // Whether an evaluation of one of `rules` at `position` may do more than
+    // fail at once: always without shortcuts, never once stopped.
+    bool may_begin(RuleMask rules, const Source& source, Pos position) const noexcept {
+        return ((*admitted)[source.byte_or_end(position)] & rules) != 0;
+    }
+    // Ends the parse: every later invocation is a non-match.
+    void stop() noexcept;
+
     RawStore store;
     Cache cache;
-    const StartSets* start_sets;
+    // By byte (256: end of text), the rules `may_begin` lets through: the
+    // start sets turned around, all rules without them, none once stopped.
+    const StartSets::ByByte* admitted;
     // The node whose body is running: the parent of every invocation.
     NodeIndex running = 0;
     std::uint32_t depth = 0;
@@ -121,11 +167,7 @@ Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source
 // Inline, because most invocations end here: skipped or found in the memo.
 inline Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
                          Pos position, RuleBody body) {
-    if (context.stopped) {
-        return {false, position};
-    }
-    if (context.start_sets != nullptr &&
-        !(*context.start_sets)[static_cast<std::size_t>(rule)].admits(source, position)) {
+    if (!context.may_begin(rule_bit(rule), source, position)) {
         return {false, position};
     }
     if (NodeIndex hit = context.cache.find(context.store, rule, position); hit != 0) {

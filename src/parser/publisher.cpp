@@ -61,11 +61,6 @@ void RawStore::add_hit(NodeIndex child) {
     hits_.push_back({open_.empty() ? 0 : open_.back(), child, static_cast<NodeIndex>(nodes_.size())});
 }
 
-bool RawStore::index_blocks(std::vector<NodeIndex>& index) const {
-    index.clear();
-    return true;
-}
-
 namespace {
 // The first hit that happened after `node` was added.
 std::size_t first_hit_after(std::span<const RawStore::Hit> hits, NodeIndex node) {
@@ -77,7 +72,7 @@ std::size_t first_hit_after(std::span<const RawStore::Hit> hits, NodeIndex node)
 bool is_kept(const RawNode& node) { return node.result && node.start != node.end; }
 }  // namespace
 
-std::vector<NodeIndex> RawStore::children(std::span<const NodeIndex>, NodeIndex node) const {
+std::vector<NodeIndex> RawStore::children(NodeIndex node) const {
     expect(node < nodes_.size(), "node index outside the raw store");
     std::uint16_t depth = nodes_[node].depth;
     std::vector<NodeIndex> found;
@@ -100,7 +95,7 @@ std::vector<NodeIndex> RawStore::children(std::span<const NodeIndex>, NodeIndex 
     return found;
 }
 
-std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex>) {
+std::optional<Publisher> prune(const RawStore& raw) {
     std::span<const RawNode> nodes = raw.nodes();
     std::span<const RawStore::Hit> hits = raw.hits();
     const auto n = static_cast<NodeIndex>(nodes.size());

@@ -106,7 +106,7 @@ public:
 
 private:
     // Writes its nodes directly, closing each subtree as it ends.
-    friend std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index);
+    friend std::optional<Publisher> prune(const RawStore& raw);
 
     NodeIndex subtree_end(NodeIndex index) const {
         NodeIndex end = nodes_[index].subtree_end;
@@ -186,11 +186,9 @@ public:
         }
     }
 
-    // Nothing to index: children are read off the node order and the hits.
-    // Clears `index`; always true.
-    bool index_blocks(std::vector<NodeIndex>& index) const;
-    // The children of a node in attachment order (the index is not needed).
-    std::vector<NodeIndex> children(std::span<const NodeIndex> block_index, NodeIndex node) const;
+    // The children of a node in attachment order, read off the node order
+    // and the hits.
+    std::vector<NodeIndex> children(NodeIndex node) const;
 
     // One below 2^32, so that a node index plus one still fits in 32 bits.
     static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
@@ -208,8 +206,7 @@ private:
 
 // The successful, non-empty matches of a raw tree, each node copied under
 // every kept parent it was attached to. Nothing when the copy would need
-// 2^32 nodes. The block index of `RawStore::index_blocks` is accepted and not
-// needed.
-std::optional<Publisher> prune(const RawStore& raw, std::span<const NodeIndex> block_index = {});
+// 2^32 nodes.
+std::optional<Publisher> prune(const RawStore& raw);
 
 }  // namespace velmora::parser

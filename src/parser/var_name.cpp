@@ -22,10 +22,9 @@ Cache::Cache(Pos length, std::size_t node_capacity)
     links_.push_back(0);  // the root is never a memo entry
 }
 
-std::vector<NodeIndex> Cache::release() {
+void Cache::release() {
     heads_.reset();
     std::vector<NodeIndex>().swap(links_);
-    return {};
 }
 
 namespace {

@@ -104,8 +104,8 @@ public:
         links_[node] = heads_[position >> block_shift];
         heads_[position >> block_shift] = node + 1;
     }
-    // Drops the memo. Returns an empty block index: the raw store needs none.
-    std::vector<NodeIndex> release();
+    // Drops the memo.
+    void release();
 
 private:
     static constexpr unsigned block_shift = 4;

@@ -23,12 +23,11 @@ using testing::parse_capturing;
 using testing::shared_dir;
 using R = Rules;
 
-// The raw store of one parse, children indexed, memo released.
+// The raw store of one parse, memo released.
 struct RawParse {
     Source source;
     Context context;
     Match outcome;
-    std::vector<NodeIndex> blocks;
 
     explicit RawParse(std::string_view text) : source(text), context(source), outcome{} {
         outcome = invoke_rule(R::Grammar, context, 0, source, 0, rule_body(R::Grammar));
@@ -38,13 +37,11 @@ struct RawParse {
 
     void finish() {
         context.store.end_children(0, 0);
-        blocks = context.cache.release();
-        EXPECT_TRUE(context.store.index_blocks(blocks));
+        context.cache.release();
     }
     const RawStore& store() const { return context.store; }
     std::vector<NodeIndex> children(NodeIndex node) const {
-        auto kids = store().children(blocks, node);
-        return {kids.begin(), kids.end()};
+        return store().children(node);
     }
     // Every parent of every node, once per attachment.
     std::multimap<NodeIndex, NodeIndex> parents() const {
@@ -202,9 +199,7 @@ TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
     raw.connect(grammar);
     raw.end_children(0, 0);
 
-    std::vector<NodeIndex> blocks;
-    ASSERT_TRUE(raw.index_blocks(blocks));
-    auto tree = prune(raw, blocks);
+    auto tree = prune(raw);
     ASSERT_TRUE(tree.has_value());
     std::vector<FlatNode> expected = {
         {0, R::Grammar, 0, 0, 0},   {1, R::Grammar, 0, 10, 0},  {2, R::comment, 0, 2, 1},
@@ -220,9 +215,7 @@ TEST(Prune, FailedOnlyChildLeavesTheRoot) {
     raw.set_node(grammar, false, 0, 0);
     raw.connect(grammar);
     raw.end_children(0, 0);
-    std::vector<NodeIndex> blocks;
-    ASSERT_TRUE(raw.index_blocks(blocks));
-    auto tree = prune(raw, blocks);
+    auto tree = prune(raw);
     ASSERT_TRUE(tree.has_value());
     EXPECT_EQ(tree->size(), 1U);
 }

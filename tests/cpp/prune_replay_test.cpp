@@ -27,7 +27,7 @@ Publisher copy_recursively(const RawStore& raw) {
             return;
         }
         tree.open(node.rule, node.start, node.end);
-        for (NodeIndex child : raw.children({}, index)) {
+        for (NodeIndex child : raw.children(index)) {
             copy(child);
         }
         tree.close();

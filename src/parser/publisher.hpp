@@ -26,6 +26,10 @@ using NodeIndex = std::uint32_t;
 
 class RawStore;
 
+inline bool is_char_boundary(std::string_view text, Pos at) {
+    return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0U) != 0x80U;
+}
+
 struct Node {
     Rules rule;
     NodeIndex index;
@@ -35,7 +39,12 @@ struct Node {
 
     // The node's text, cut out of the text that was parsed. A span outside the
     // text or off a UTF-8 character boundary is a fault.
-    std::string_view text(std::string_view source) const;
+    std::string_view text(std::string_view source) const {
+        expect(start <= end && end <= source.size(), "node span lies outside the text");
+        expect(is_char_boundary(source, start) && is_char_boundary(source, end),
+               "node span is not on a character boundary");
+        return source.substr(start, end - start);
+    }
     std::string get_string(std::string_view source) const { return std::string(text(source)); }
 };
 
@@ -99,9 +108,17 @@ public:
         open_.pop_back();
     }
 
+    // Inline: the model builder reads every node through these.
     std::size_t size() const noexcept { return nodes_.size(); }
-    Node get_node(NodeIndex index) const;
-    Children children(NodeIndex index) const;
+    Node get_node(NodeIndex index) const {
+        check_index(index);
+        const Stored& n = nodes_[index];
+        return {n.rule, index, n.start, n.end, true};
+    }
+    Children children(NodeIndex index) const {
+        check_index(index);
+        return {ChildIterator(this, index + 1), ChildIterator(this, subtree_end(index))};
+    }
     bool has_children(NodeIndex index) const { return !children(index).empty(); }
 
 private:
@@ -112,7 +129,7 @@ private:
         NodeIndex end = nodes_[index].subtree_end;
         return end != 0 ? end : static_cast<NodeIndex>(nodes_.size());
     }
-    void check_index(NodeIndex index) const;
+    void check_index(NodeIndex index) const { expect(index < nodes_.size(), "node index outside the tree"); }
 
     LargeVector<Stored> nodes_;
     std::vector<NodeIndex> open_;

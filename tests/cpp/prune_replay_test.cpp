@@ -32,7 +32,7 @@ Publisher copy_recursively(const RawStore& raw) {
         }
         tree.close();
     };
-    for (NodeIndex child : raw.children({}, 0)) {
+    for (NodeIndex child : raw.children(0)) {
         copy(child);
     }
     return tree;

@@ -14,8 +14,8 @@ constexpr std::string_view location = "Annotation::new";
 // One `annotation` node; nothing when the node holds neither part.
 Result<std::optional<Annotation>> read_annotation(std::string_view source, const Publisher& tree,
                                                   NodeIndex node) {
-    std::optional<std::string> name;
-    std::optional<std::string> contents;
+    std::optional<Text> name;
+    std::optional<Text> contents;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
             case Rules::annotation_name: name = node_text(source, tree, child); break;
@@ -27,7 +27,7 @@ Result<std::optional<Annotation>> read_annotation(std::string_view source, const
     // Empty contents leave no node behind (empty matches are pruned): a name
     // alone is an annotation with empty contents. Contents alone cannot be.
     if (!name) return program_bug("Name and Contents should exist together");
-    return Annotation{std::move(*name), std::move(contents).value_or(std::string())};
+    return Annotation{*name, contents.value_or(Text())};
 }
 
 }  // namespace

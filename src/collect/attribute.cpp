@@ -11,8 +11,8 @@ namespace velmora::collect {
 Result<Attribute> build_attribute(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node attribute_node = tree.get_node(node);
     Attribute attribute{attribute_node.start, attribute_node.end, {}, {}, {}};
-    std::optional<std::string> name;
-    std::optional<std::string> type_n;
+    std::optional<Text> name;
+    std::optional<Text> type_n;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
             case Rules::comment:

@@ -54,7 +54,7 @@ public:
         out_ += ",\n";
     }
 
-    void write(const std::string& text) { out_ += quote_text(text); }
+    void write(Text text) { out_ += quote_text(text); }
     void write(const PathBytes& path) { out_ += quote_path(path.bytes); }
     void write(bool flag) { out_ += flag ? "true" : "false"; }
     void write(std::uint32_t number) { out_ += std::to_string(number); }

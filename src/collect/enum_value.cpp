@@ -61,7 +61,7 @@ std::optional<std::uint64_t> parse_integer(std::string_view text) {
 Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node value_node = tree.get_node(node);
     EnumValue value{value_node.start, value_node.end, {}, {}, std::nullopt};
-    std::optional<std::string> name;
+    std::optional<Text> name;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
             case Rules::comment:
@@ -73,9 +73,9 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
                 break;
             }
             case Rules::number: {
-                std::string text = node_text(source, tree, child);
+                const Text text = node_text(source, tree, child);
                 value.value = parse_integer(text);
-                if (!value.value) return std::unexpected(FidlError::integer_conversion(std::move(text)));
+                if (!value.value) return std::unexpected(FidlError::integer_conversion(std::string(text)));
                 break;
             }
             case Rules::variable_name: name = node_text(source, tree, child); break;

@@ -14,7 +14,7 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
                                       NodeIndex node) {
     const parser::Node enumeration_node = tree.get_node(node);
     Enumeration enumeration{enumeration_node.start, enumeration_node.end, {}, {}, {}};
-    std::optional<std::string> name;
+    std::optional<Text> name;
     NamedList values(enumeration.values, ChildCounts(tree, node)[Rules::enum_value]);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);

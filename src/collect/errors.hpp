@@ -90,6 +90,13 @@ public:
     static FidlError duplicate(EnumValue first, EnumValue second);
     static FidlError duplicate(TypeCollection first, TypeCollection second);
 
+    // Keeps the text that the records of the payload view alive as long as
+    // the error.
+    FidlError&& keeping(TextOwner owner) && {
+        text_owner_ = std::move(owner);
+        return std::move(*this);
+    }
+
     Kind kind() const noexcept { return kind_; }
     const Payload& payload() const noexcept { return *payload_; }
     // The message exactly as callers see it.
@@ -99,6 +106,7 @@ private:
     FidlError(Kind kind, Payload payload);
 
     Kind kind_;
+    TextOwner text_owner_;  // declared first: outlives the payload
     // Boxed: errors are rare, and results that may hold one stay small.
     std::unique_ptr<Payload> payload_;
 };

@@ -20,15 +20,7 @@ bool is_ignored_at_file_level(Rules rule) {
     return is_comment(rule) || is_bracket(rule) || rule == Rules::annotation_block;
 }
 
-}  // namespace
-
-Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree) {
-    auto file = build_fidl_records(source_text, tree);
-    if (file) file->source_text = std::move(source_text);
-    return file;
-}
-
-Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree) {
+Result<FidlFile> build_records(std::string_view source, const Publisher& tree) {
     const parser::Publisher::Children top = tree.children(0);
     // The parse driver never hands over a tree without the file's node.
     if (top.empty()) return program_bug("Uninitialized value: file node in FidlFile::new");
@@ -83,6 +75,20 @@ Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tr
         }
         if (!step) return std::unexpected(std::move(step.error()));
     }
+    return file;
+}
+
+}  // namespace
+
+Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree) {
+    auto text = std::make_shared<const std::string>(std::move(source_text));
+    return build_fidl_records(*text, tree, text);
+}
+
+Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, TextOwner owner) {
+    auto file = build_records(source, tree);
+    if (!file) return std::unexpected(std::move(file.error()).keeping(std::move(owner)));
+    file->text_owner = std::move(owner);
     return file;
 }
 

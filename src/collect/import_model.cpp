@@ -9,7 +9,7 @@ namespace velmora::collect {
 
 Result<ImportModel> build_import_model(std::string_view source, const Publisher& tree,
                                        NodeIndex node) {
-    std::optional<std::string> file_path;
+    std::optional<Text> file_path;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_comment(rule)) continue;

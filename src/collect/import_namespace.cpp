@@ -10,8 +10,8 @@ namespace velmora::collect {
 
 Result<ImportNamespace> build_import_namespace(std::string_view source, const Publisher& tree,
                                                NodeIndex node) {
-    std::optional<std::vector<std::string>> imports;
-    std::optional<std::string> from;
+    std::optional<std::vector<Text>> imports;
+    std::optional<Text> from;
     bool wildcard = false;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {

@@ -18,7 +18,7 @@ namespace velmora::collect {
 Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node interface_node = tree.get_node(node);
     Interface interface{interface_node.start, interface_node.end, {}, {}, std::nullopt, {}, {}, {}, {}, {}};
-    std::optional<std::string> name;
+    std::optional<Text> name;
     const ChildCounts counts(tree, node);
     NamedList attributes(interface.attributes, counts[Rules::attribute]);
     NamedList methods(interface.methods, counts[Rules::method]);

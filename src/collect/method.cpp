@@ -28,7 +28,7 @@ Result<void> build_method_params(std::string_view source, const Publisher& tree,
 Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node method_node = tree.get_node(node);
     Method method{method_node.start, method_node.end, {}, {}, {}, {}};
-    std::optional<std::string> name;
+    std::optional<Text> name;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;

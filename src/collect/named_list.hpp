@@ -22,7 +22,7 @@ namespace velmora::collect {
 
 // Fields and parameters report only the repeated name.
 inline FidlError duplicate_error(const VariableDeclaration&, VariableDeclaration second) {
-    return FidlError::duplicate_field(std::move(second.name));
+    return FidlError::duplicate_field(std::string(second.name));
 }
 
 // Every other named record reports a copy of the first holder and the newcomer.

@@ -9,7 +9,7 @@
 namespace velmora::collect {
 
 Result<Package> build_package(std::string_view source, const Publisher& tree, NodeIndex node) {
-    std::optional<std::vector<std::string>> path;
+    std::optional<std::vector<Text>> path;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_comment(rule)) continue;

@@ -1,19 +1,27 @@
-// The model of one interface file: plain values that own their texts and lists.
+// The model of one interface file: plain values that own their lists. Their
+// texts are views into the text that was parsed, which the file record keeps
+// alive (a record copied out of a file lives only as long as that text).
 // Field order is significant: it is the order of the record dump.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::collect {
 
 using Pos = std::uint32_t;
 
+// A piece of the parsed text.
+using Text = std::string_view;
+// Whatever keeps the parsed text alive.
+using TextOwner = std::shared_ptr<const void>;
+
 struct Annotation {
-    std::string name;
-    std::string contents;
+    Text name;
+    Text contents;
 };
 
 struct Version {
@@ -27,7 +35,7 @@ struct EnumValue {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
+    Text name;
     std::optional<std::uint64_t> value;
 };
 
@@ -35,7 +43,7 @@ struct Enumeration {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
+    Text name;
     std::vector<EnumValue> values;
 };
 
@@ -44,8 +52,8 @@ struct VariableDeclaration {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string type_n;
-    std::string name;
+    Text type_n;
+    Text name;
     bool is_array = false;
 };
 
@@ -53,7 +61,7 @@ struct Structure {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
+    Text name;
     std::vector<VariableDeclaration> contents;
 };
 
@@ -61,8 +69,8 @@ struct TypeDef {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
-    std::string type_n;
+    Text name;
+    Text type_n;
     bool is_array = false;
 };
 
@@ -70,15 +78,15 @@ struct Attribute {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
-    std::string type_n;
+    Text name;
+    Text type_n;
 };
 
 struct Method {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
+    Text name;
     std::vector<VariableDeclaration> input_parameters;
     std::vector<VariableDeclaration> output_parameters;
 };
@@ -87,7 +95,7 @@ struct TypeCollection {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
+    Text name;
     std::optional<Version> version;
     std::vector<TypeDef> typedefs;
     std::vector<Structure> structures;
@@ -98,7 +106,7 @@ struct Interface {
     Pos start_position = 0;
     Pos end_position = 0;
     std::vector<Annotation> annotations;
-    std::string name;
+    Text name;
     std::optional<Version> version;
     std::vector<Attribute> attributes;
     std::vector<Structure> structures;
@@ -110,12 +118,12 @@ struct Interface {
 // A file-system path held as the bytes written between the quotes; it dumps
 // in the path form and reads in Python as a pathlib.Path.
 struct PathBytes {
-    std::string bytes;
+    Text bytes;
     friend bool operator==(const PathBytes&, const PathBytes&) = default;
 };
 
 struct Package {
-    std::vector<std::string> path;
+    std::vector<Text> path;
 };
 
 struct ImportModel {
@@ -124,12 +132,12 @@ struct ImportModel {
 
 struct ImportNamespace {
     PathBytes from_;
-    std::vector<std::string> imports;
+    std::vector<Text> imports;
     bool wildcard = false;
 };
 
 struct FidlFile {
-    std::string source_text;
+    TextOwner text_owner;
     std::optional<Package> package;
     std::vector<ImportNamespace> namespaces;
     std::vector<ImportModel> import_models;

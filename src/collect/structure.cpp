@@ -13,7 +13,7 @@ namespace velmora::collect {
 Result<Structure> build_structure(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node structure_node = tree.get_node(node);
     Structure structure{structure_node.start, structure_node.end, {}, {}, {}};
-    std::optional<std::string> name;
+    std::optional<Text> name;
     NamedList fields(structure.contents, ChildCounts(tree, node)[Rules::variable_declaration]);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);

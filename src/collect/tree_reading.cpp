@@ -2,8 +2,8 @@
 
 namespace velmora::collect {
 
-std::vector<std::string> split_dotted(std::string_view dotted) {
-    std::vector<std::string> pieces;
+std::vector<Text> split_dotted(Text dotted) {
+    std::vector<Text> pieces;
     std::size_t piece_start = 0;
     for (;;) {
         const std::size_t dot = dotted.find('.', piece_start);
@@ -15,11 +15,11 @@ std::vector<std::string> split_dotted(std::string_view dotted) {
     return pieces;
 }
 
-std::string unquote(std::string_view quoted) {
+Text unquote(Text quoted) {
     // The grammar puts a quote at both ends; a shorter span from a tree of
     // another shape yields an empty path rather than a cut past its ends.
     if (quoted.size() < 2) return {};
-    return std::string(quoted.substr(1, quoted.size() - 2));
+    return quoted.substr(1, quoted.size() - 2);
 }
 
 }  // namespace velmora::collect

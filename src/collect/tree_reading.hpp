@@ -18,9 +18,9 @@ using parser::NodeIndex;
 using parser::Publisher;
 using parser::Rules;
 
-// The text a node spans, copied out of the source text.
-inline std::string node_text(std::string_view source, const Publisher& tree, NodeIndex node) {
-    return tree.get_node(node).get_string(source);
+// The text a node spans, a view into the source text.
+inline Text node_text(std::string_view source, const Publisher& tree, NodeIndex node) {
+    return tree.get_node(node).text(source);
 }
 
 inline Rules rule_of(const Publisher& tree, NodeIndex node) { return tree.get_node(node).rule; }
@@ -56,9 +56,9 @@ private:
 };
 
 // A dotted name cut at every "."; empty pieces are kept.
-std::vector<std::string> split_dotted(std::string_view dotted);
+std::vector<Text> split_dotted(Text dotted);
 
 // A quoted file path without its two quotes, taken byte for byte.
-std::string unquote(std::string_view quoted);
+Text unquote(Text quoted);
 
 }  // namespace velmora::collect

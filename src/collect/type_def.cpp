@@ -12,7 +12,7 @@ namespace velmora::collect {
 Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node typedef_node = tree.get_node(node);
     TypeDef type_def{typedef_node.start, typedef_node.end, {}, {}, {}, false};
-    std::optional<std::string> name;
+    std::optional<Text> name;
     std::optional<TypeRef> type;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {

@@ -6,7 +6,7 @@ namespace velmora::collect {
 
 Result<TypeRef> read_type_ref(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node type_node = tree.get_node(node);
-    if (!tree.has_children(node)) return TypeRef{type_node.get_string(source), false};
+    if (!tree.has_children(node)) return TypeRef{type_node.text(source), false};
     parser::Pos suffix_start = type_node.end;
     for (NodeIndex child : tree.children(node)) {
         const parser::Node child_node = tree.get_node(child);
@@ -17,7 +17,7 @@ Result<TypeRef> read_type_ref(std::string_view source, const Publisher& tree, No
     // ends where the last suffix begins.
     parser::Node name_span = type_node;
     name_span.end = suffix_start;
-    return TypeRef{name_span.get_string(source), true};
+    return TypeRef{name_span.text(source), true};
 }
 
 }  // namespace velmora::collect

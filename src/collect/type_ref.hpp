@@ -11,7 +11,7 @@ namespace velmora::collect {
 
 // A type reference read into its name and array flag.
 struct TypeRef {
-    std::string type_n;
+    Text type_n;
     bool is_array = false;
 };
 

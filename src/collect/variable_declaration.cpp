@@ -13,7 +13,7 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source,
                                                        const Publisher& tree, NodeIndex node) {
     const parser::Node declaration_node = tree.get_node(node);
     VariableDeclaration declaration{declaration_node.start, declaration_node.end, {}, {}, {}, false};
-    std::optional<std::string> name;
+    std::optional<Text> name;
     std::optional<TypeRef> type;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {

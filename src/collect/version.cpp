@@ -23,11 +23,11 @@ Result<std::uint32_t> version_number(std::string_view source, const Publisher& t
         const Rules rule = rule_of(tree, child);
         if (is_skipped(rule)) continue;
         if (rule != Rules::digits) return unexpected_node(tree, child, location);
-        std::string digits = node_text(source, tree, child);
+        const Text digits = node_text(source, tree, child);
         const std::optional<std::uint64_t> value = parse_integer(digits);
         // A number past 32 bits is refused rather than cut down to its low bits.
         if (!value || *value > std::numeric_limits<std::uint32_t>::max()) {
-            return std::unexpected(FidlError::integer_conversion(std::move(digits)));
+            return std::unexpected(FidlError::integer_conversion(std::string(digits)));
         }
         return static_cast<std::uint32_t>(*value);
     }

@@ -3,6 +3,7 @@
 #include "python/fidl_file.hpp"
 
 #include "python/binding/args.hpp"
+#include "python/binding/ref.hpp"
 #include "python/roads.hpp"
 #include "python/view_object.hpp"
 
@@ -39,8 +40,11 @@ PyObject* new_from_string(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     Py_ssize_t size = 0;
     const char* text = binding::text_argument(argument[0], "file_string", &size);
     if (text == nullptr) return nullptr;
-    return binding::guarded(
-        [&] { return wrap_file(load_fidl_text(std::string_view(text, static_cast<std::size_t>(size)))); });
+    return binding::guarded([&] {
+        // The UTF-8 form belongs to the str object: the model keeps it.
+        return wrap_file(
+            load_fidl_text(std::string_view(text, static_cast<std::size_t>(size)), binding::keep_alive(argument[0])));
+    });
 }
 
 PyMethodDef methods[] = {

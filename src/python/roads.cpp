@@ -29,17 +29,19 @@ collect::Result<view::FidlFile> load_fidl_file(std::string_view open_path, std::
     auto content = read_whole_file(open_path);
     if (!content) return std::unexpected(FidlError::file_read_failed(std::move(content.error())));
     if (!is_valid_utf8(*content)) return std::unexpected(FidlError::file_read_failed(IoError::invalid_utf8()));
-    std::optional<parser::Publisher> tree = parse_text(*content);
+    // The model's texts view the content, so the model keeps it.
+    auto text = std::make_shared<const std::string>(std::move(*content));
+    std::optional<parser::Publisher> tree = parse_text(*text);
     if (!tree) return std::unexpected(FidlError::file_parse_failed(std::move(display_path)));
-    auto model = collect::build_fidl_records(*content, *tree);
+    auto model = collect::build_fidl_records(*text, *tree, text);
     if (!model) return std::unexpected(std::move(model.error()));
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
-collect::Result<view::FidlFile> load_fidl_text(std::string_view text) {
+collect::Result<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner) {
     std::optional<parser::Publisher> tree = parse_text(text);
     if (!tree) return std::unexpected(FidlError::source_parse_failed(std::string(text)));
-    auto model = collect::build_fidl_records(text, *tree);
+    auto model = collect::build_fidl_records(text, *tree, std::move(owner));
     if (!model) return std::unexpected(std::move(model.error()));
     return view::view_of(std::move(*model), std::nullopt);
 }

@@ -13,7 +13,8 @@ namespace velmora::python {
 // makes its view; `display_path` names it in messages and becomes `file_path`.
 collect::Result<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path);
 
-// Parses, builds and views a text held in memory (`file_path` stays absent).
-collect::Result<view::FidlFile> load_fidl_text(std::string_view text);
+// Parses, builds and views a text held in memory (`file_path` stays absent);
+// `owner` keeps that text alive for the model's texts, which view it.
+collect::Result<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner);
 
 }  // namespace velmora::python

@@ -40,14 +40,14 @@ void dealloc_view(PyObject* self) {
     Py_DECREF(type);
 }
 
-PyObject* to_python(const std::string& text, const Owner&) {
+PyObject* to_python(std::string_view text, const Owner&) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
 PyObject* to_python(const collect::PathBytes& path, const Owner&) {
     PyObject* cls = path_class();
     if (cls == nullptr) return nullptr;
-    const std::string& bytes = path.bytes;
+    const std::string_view bytes = path.bytes;
     auto size = static_cast<Py_ssize_t>(bytes.size());
     Ref text = Ref::steal(is_valid_utf8(bytes) ? PyUnicode_DecodeUTF8(bytes.data(), size, "strict")
                                                : PyUnicode_DecodeFSDefaultAndSize(bytes.data(), size));

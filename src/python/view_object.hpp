@@ -60,7 +60,7 @@ PyObject* wrap(const Owner& owner, const R& record) {
 
 // --- field values ------------------------------------------------------------
 
-PyObject* to_python(const std::string& text, const Owner& owner);
+PyObject* to_python(std::string_view text, const Owner& owner);
 PyObject* to_python(const collect::PathBytes& path, const Owner& owner);
 PyObject* to_python(bool flag, const Owner& owner);
 PyObject* to_python(std::uint64_t number, const Owner& owner);

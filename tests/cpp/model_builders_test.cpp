@@ -64,9 +64,12 @@ TEST(FileBuilder, BuildsTheWorkedExample) {
     ASSERT_EQ(tree.size(), 47U);
     auto file = build_fidl_file(worked_example, tree);
     ASSERT_TRUE(file) << file.error().message();
-    EXPECT_EQ(file->source_text, worked_example);
+    // The model keeps its own copy of the text, which its texts view.
+    const auto* kept = static_cast<const std::string*>(file->text_owner.get());
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, worked_example);
     ASSERT_TRUE(file->package);
-    EXPECT_EQ(file->package->path, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(file->package->path, (std::vector<Text>{"a", "b"}));
     ASSERT_EQ(file->import_models.size(), 1U);
     EXPECT_EQ(file->import_models[0].file_path.bytes, "x.fidl");
     ASSERT_EQ(file->interfaces.size(), 1U);
@@ -176,13 +179,13 @@ TEST(FileBuilder, ReadsPackageAndImports) {
                        N(import_namespace, "import a..b.* from \"types.fidl\"",
                          {N(type_ref, "a..b"), N(wildcard, ".*"), N(file_path, "\"types.fidl\"")})});
     ASSERT_TRUE(file) << file.error().message();
-    EXPECT_EQ(file->package->path, std::vector<std::string>{"org"});
+    EXPECT_EQ(file->package->path, std::vector<Text>{"org"});
     ASSERT_EQ(file->import_models.size(), 3U);
     EXPECT_EQ(file->import_models[0].file_path.bytes, "x/y.fidl");
     EXPECT_EQ(file->import_models[1].file_path.bytes, "");
     EXPECT_EQ(file->import_models[2].file_path.bytes, "x/y.fidl");
     ASSERT_EQ(file->namespaces.size(), 1U);
-    EXPECT_EQ(file->namespaces[0].imports, (std::vector<std::string>{"a", "", "b"}));
+    EXPECT_EQ(file->namespaces[0].imports, (std::vector<Text>{"a", "", "b"}));
     EXPECT_EQ(file->namespaces[0].from_.bytes, "types.fidl");
     EXPECT_TRUE(file->namespaces[0].wildcard);
 }

@@ -15,12 +15,14 @@ TEST(WholeFile, TenMegabyteGeneratedFileBuilds) {
     if (text.empty()) GTEST_SKIP() << "generator not found";
     auto parsed = parse_capturing(text);
     ASSERT_TRUE(parsed.tree.has_value()) << parsed.printed;
-    auto model = build_fidl_file(text, *parsed.tree);
+    const std::size_t size = text.size();
+    auto model = build_fidl_file(std::move(text), *parsed.tree);
     ASSERT_TRUE(model) << model.error().message();
     EXPECT_TRUE(model->package.has_value());
     EXPECT_FALSE(model->interfaces.empty());
     EXPECT_FALSE(model->type_collections.empty());
-    EXPECT_EQ(model->source_text.size(), text.size());
+    // The model holds the text its texts view.
+    EXPECT_EQ(static_cast<const std::string*>(model->text_owner.get())->size(), size);
 }
 
 }  // namespace

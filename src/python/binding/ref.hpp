@@ -3,6 +3,7 @@
 
 #include <Python.h>
 
+#include <memory>
 #include <utility>
 
 namespace velmora::binding {
@@ -33,5 +34,14 @@ private:
 
     PyObject* object_ = nullptr;
 };
+
+// A shared owner holding a reference to `object`, for native data that views
+// the object's memory. Its last copy goes where Python references go: with
+// the interpreter attached.
+inline std::shared_ptr<const void> keep_alive(PyObject* object) {
+    return std::shared_ptr<const void>(Py_NewRef(object), [](const void* held) {
+        Py_DECREF(static_cast<PyObject*>(const_cast<void*>(held)));
+    });
+}
 
 }  // namespace velmora::binding

@@ -190,6 +190,34 @@ def test_duplicate_message_shows_both_records_in_full():
     )
 
 
+def test_models_and_messages_outlive_the_text_they_were_read_from(tmp_path):
+    # Model texts point into the text that was parsed; no road may leave
+    # them pointing at memory the caller or the road has let go.
+    duplicate = "package a\ninterface I {\n  attribute UInt8 s\n  attribute UInt16 s\n}\n"
+    with pytest.raises(ValueError) as in_memory:
+        velmora.FidlFile.new_from_string(duplicate)
+    (tmp_path / "dup.fidl").write_text(duplicate)
+    for load in (lambda: velmora.FidlFile(str(tmp_path / "dup.fidl")), lambda: velmora.load_fidl_project(str(tmp_path))):
+        with pytest.raises(ValueError) as raised:
+            load()
+        assert str(raised.value) == str(in_memory.value)
+
+    # A text made for the call and dropped after it, then memory reused.
+    parts = [f"interface I{i} {{ <** @note: n{i} **> attribute UInt8[] a{i} }}\n" for i in range(200)]
+    fidl = velmora.FidlFile.new_from_string("package org.example\n" + "".join(parts))
+    (tmp_path / "dup.fidl").write_text("package org.example\n" + "".join(parts))
+    from_file = velmora.FidlFile(str(tmp_path / "dup.fidl"))
+    filler = ["x" * len(part) for part in parts * 20]
+    expected = [(f"I{i}", f"a{i}", "UInt8[]", f" n{i} ") for i in range(200)]
+    for model in (fidl, from_file):
+        assert model.package.path == ["org", "example"]
+        assert [(i.name, i.attributes[0].name, i.attributes[0].type_name, i.attributes[0].annotations[0].contents)
+                for i in model.interfaces] == expected
+    fields_after_path = [str(model)[str(model).index("    package:"):] for model in (fidl, from_file)]
+    assert fields_after_path[0] == fields_after_path[1]
+    del filler
+
+
 def test_empty_annotation_contents_are_kept():
     fidl = velmora.FidlFile.new_from_string("package a\n<** @description:**>\ninterface I { }\n")
     (annotation,) = fidl.interfaces[0].annotations

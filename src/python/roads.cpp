@@ -43,7 +43,7 @@ collect::Result<view::FidlFile> load_fidl_text(std::string_view text, collect::T
     if (!tree) return std::unexpected(FidlError::source_parse_failed(std::string(text)));
     auto model = collect::build_fidl_records(text, *tree, std::move(owner));
     if (!model) return std::unexpected(std::move(model.error()));
-    return view::view_of(std::move(*model), std::nullopt);
+    return view::view_of(std::move(*model));
 }
 
 }  // namespace velmora::python

@@ -34,7 +34,8 @@ struct FidlFile : collect::FidlFile {
 };
 
 // The view of a model: takes it over without copying.
-inline FidlFile view_of(collect::FidlFile&& model, std::optional<std::string> file_path) {
+inline FidlFile view_of(collect::FidlFile&& model) { return FidlFile{std::move(model), {}}; }
+inline FidlFile view_of(collect::FidlFile&& model, std::string file_path) {
     return FidlFile{std::move(model), std::move(file_path)};
 }
 

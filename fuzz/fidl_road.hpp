@@ -1,6 +1,6 @@
 // The native road of one .fidl text, as the Python module takes it: parse,
-// build the model, dump every record or the error's message, then convert to
-// the view records and dump those. Shared by the fuzzer and the regression
+// build the model, dump every record or the error's message, then dump the
+// model as the Python objects show it. Shared by the fuzzer and the regression
 // test of its findings.
 #pragma once
 

@@ -11,7 +11,7 @@ namespace velmora::python {
 
 namespace {
 
-// A new FidlFile object owning the view records of one file.
+// A new FidlFile object owning the model of one file.
 PyObject* wrap_file(collect::Result<view::FidlFile>&& loaded) {
     if (!loaded) {
         binding::raise_fidl_error(loaded.error());

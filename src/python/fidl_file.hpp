@@ -6,7 +6,7 @@
 
 namespace velmora::python {
 
-// A new FidlFile object that owns the view records of one file.
+// A new FidlFile object that owns the model of one file.
 PyObject* new_fidl_file_object(view::FidlFile&& file);
 
 }  // namespace velmora::python

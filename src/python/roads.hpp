@@ -1,4 +1,4 @@
-// The two roads from input to view records: a file on disk, a text in memory.
+// The two roads from input to a loaded file: a file on disk, a text in memory.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-// The Python face of the view records: one object layout for all fifteen
+// The Python face of the model's records: one object layout for all fifteen
 // classes, the conversion of fields into Python values, and the making of
 // the classes from their field lists.
 //
@@ -29,7 +29,7 @@ struct ViewObject {
     const void* record;     // the record this object shows
 };
 
-// The class of each view record, made once and kept (borrowed reference;
+// The class of each record Python sees, made once and kept (borrowed reference;
 // null with an exception set when it could not be made).
 template <class R>
 PyObject* type_object();

@@ -47,4 +47,12 @@ Result<std::vector<Annotation>> build_annotations(std::string_view source, const
     return annotations;
 }
 
+Result<void> set_annotations(std::vector<Annotation>& slot, std::string_view source, const Publisher& tree,
+                             NodeIndex block) {
+    auto annotations = build_annotations(source, tree, block);
+    if (!annotations) return std::unexpected(std::move(annotations.error()));
+    slot = std::move(*annotations);
+    return {};
+}
+
 }  // namespace velmora::collect

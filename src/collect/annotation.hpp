@@ -14,4 +14,8 @@ Result<std::vector<Annotation>> build_annotations(std::string_view source,
                                                   const parser::Publisher& tree,
                                                   parser::NodeIndex block);
 
+// The annotations of `block` put into `slot`, where a record keeps them.
+Result<void> set_annotations(std::vector<Annotation>& slot, std::string_view source,
+                             const parser::Publisher& tree, parser::NodeIndex block);
+
 }  // namespace velmora::collect

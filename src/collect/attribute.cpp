@@ -17,12 +17,11 @@ Result<Attribute> build_attribute(std::string_view source, const Publisher& tree
         switch (rule_of(tree, child)) {
             case Rules::comment:
             case Rules::multiline_comment: break;
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                attribute.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                if (auto set = set_annotations(attribute.annotations, source, tree, child); !set) {
+                    return std::unexpected(std::move(set.error()));
+                }
                 break;
-            }
             // Attributes keep the type as written, array suffix included.
             case Rules::type_ref: type_n = node_text(source, tree, child); break;
             case Rules::variable_name: name = node_text(source, tree, child); break;

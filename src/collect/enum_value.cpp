@@ -66,12 +66,11 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
         switch (rule_of(tree, child)) {
             case Rules::comment:
             case Rules::multiline_comment: break;
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                value.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                if (auto set = set_annotations(value.annotations, source, tree, child); !set) {
+                    return std::unexpected(std::move(set.error()));
+                }
                 break;
-            }
             case Rules::number: {
                 const Text text = node_text(source, tree, child);
                 value.value = parse_integer(text);

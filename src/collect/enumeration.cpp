@@ -29,12 +29,11 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
                 }
                 break;
             }
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                enumeration.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                if (auto set = set_annotations(enumeration.annotations, source, tree, child); !set) {
+                    return std::unexpected(std::move(set.error()));
+                }
                 break;
-            }
             default: return unexpected_node(tree, child, "Enumeration::new");
         }
     }

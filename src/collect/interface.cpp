@@ -30,12 +30,9 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
         if (is_bracket(rule) || is_comment(rule)) continue;
         Result<void> step;
         switch (rule) {
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                interface.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                step = set_annotations(interface.annotations, source, tree, child);
                 break;
-            }
             case Rules::variable_name: name = node_text(source, tree, child); break;
             case Rules::version: step = set_version(interface.version, source, tree, child); break;
             case Rules::attribute:

@@ -33,12 +33,11 @@ Result<Method> build_method(std::string_view source, const Publisher& tree, Node
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;
         switch (rule) {
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                method.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                if (auto set = set_annotations(method.annotations, source, tree, child); !set) {
+                    return std::unexpected(std::move(set.error()));
+                }
                 break;
-            }
             case Rules::variable_name:
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::input_params:

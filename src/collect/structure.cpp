@@ -28,12 +28,11 @@ Result<Structure> build_structure(std::string_view source, const Publisher& tree
                 }
                 break;
             }
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                structure.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                if (auto set = set_annotations(structure.annotations, source, tree, child); !set) {
+                    return std::unexpected(std::move(set.error()));
+                }
                 break;
-            }
             default: return unexpected_node(tree, child, "Structure::new");
         }
     }

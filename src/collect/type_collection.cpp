@@ -26,12 +26,9 @@ Result<TypeCollection> build_type_collection(std::string_view source, const Publ
         if (is_bracket(rule) || is_comment(rule)) continue;
         Result<void> step;
         switch (rule) {
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                collection.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                step = set_annotations(collection.annotations, source, tree, child);
                 break;
-            }
             case Rules::variable_name: collection.name = node_text(source, tree, child); break;
             case Rules::version: step = set_version(collection.version, source, tree, child); break;
             case Rules::structure:

@@ -18,12 +18,11 @@ Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, N
         switch (rule_of(tree, child)) {
             case Rules::comment:
             case Rules::multiline_comment: break;
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                type_def.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                if (auto set = set_annotations(type_def.annotations, source, tree, child); !set) {
+                    return std::unexpected(std::move(set.error()));
+                }
                 break;
-            }
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::type_ref: {
                 auto read = read_type_ref(source, tree, child);

@@ -19,12 +19,11 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source,
         switch (rule_of(tree, child)) {
             case Rules::comment:
             case Rules::multiline_comment: break;
-            case Rules::annotation_block: {
-                auto annotations = build_annotations(source, tree, child);
-                if (!annotations) return std::unexpected(std::move(annotations.error()));
-                declaration.annotations = std::move(*annotations);
+            case Rules::annotation_block:
+                if (auto set = set_annotations(declaration.annotations, source, tree, child); !set) {
+                    return std::unexpected(std::move(set.error()));
+                }
                 break;
-            }
             case Rules::type_ref: {
                 auto read = read_type_ref(source, tree, child);
                 if (!read) return std::unexpected(std::move(read.error()));

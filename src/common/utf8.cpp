@@ -50,7 +50,7 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
     return {length, true, code_point};
 }
 
-bool is_valid_utf8(std::string_view bytes) noexcept {
+Utf8Prefix well_formed_utf8_prefix(std::string_view bytes) noexcept {
     std::size_t at = 0;
     while (at < bytes.size()) {
         // Skip ASCII eight bytes at a time: most interface files are ASCII.
@@ -63,11 +63,19 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
             }
         }
         const Utf8Step step = utf8_step(bytes, at);
-        if (!step.valid) return false;
+        if (!step.valid) {
+            // A lead byte followed by good continuation bytes up to the end
+            // is a character cut short, not (yet) an invalid one.
+            const auto lead = static_cast<unsigned char>(bytes[at]);
+            const bool cut_short = at + step.length == bytes.size() && lead >= 0xC2 && lead <= 0xF4;
+            return {at, !cut_short};
+        }
         at += step.length;
     }
-    return true;
+    return {at, false};
 }
+
+bool is_valid_utf8(std::string_view bytes) noexcept { return well_formed_utf8_prefix(bytes).length == bytes.size(); }
 
 std::string lossy_utf8(std::string_view bytes) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";

@@ -19,6 +19,16 @@ struct Utf8Step {
 };
 Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept;
 
+// How much of `bytes` is well-formed UTF-8: the longest prefix made of whole
+// well-formed characters, and whether an invalid sequence follows it. When
+// none does, what follows (if anything) is the start of a character that the
+// end of the bytes cuts short: bytes read later may complete it.
+struct Utf8Prefix {
+    std::size_t length;
+    bool invalid;
+};
+Utf8Prefix well_formed_utf8_prefix(std::string_view bytes) noexcept;
+
 // Whether the bytes are well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes) noexcept;
 

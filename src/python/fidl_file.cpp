@@ -2,6 +2,9 @@
 // method new_from_string.
 #include "python/fidl_file.hpp"
 
+#include <memory>
+#include <string>
+
 #include "python/binding/args.hpp"
 #include "python/binding/ref.hpp"
 #include "python/roads.hpp"
@@ -12,9 +15,9 @@ namespace velmora::python {
 namespace {
 
 // A new FidlFile object owning the model of one file.
-PyObject* wrap_file(collect::Result<view::FidlFile>&& loaded) {
+PyObject* wrap_file(LoadResult<view::FidlFile>&& loaded) {
     if (!loaded) {
-        binding::raise_fidl_error(loaded.error());
+        raise_load_failure(loaded.error());
         return nullptr;
     }
     return new_fidl_file_object(std::move(*loaded));
@@ -41,9 +44,14 @@ PyObject* new_from_string(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     const char* text = binding::text_argument(argument[0], "file_string", &size);
     if (text == nullptr) return nullptr;
     return binding::guarded([&] {
-        // The UTF-8 form belongs to the str object: the model keeps it.
-        return wrap_file(
-            load_fidl_text(std::string_view(text, static_cast<std::size_t>(size)), binding::keep_alive(argument[0])));
+        const std::string_view utf8(text, static_cast<std::size_t>(size));
+        // The UTF-8 form belongs to the str object, which the model keeps. An
+        // instance of a str subclass could hold the model in its __dict__: a
+        // cycle through native references that the collector cannot see. Its
+        // text is copied instead.
+        if (PyUnicode_CheckExact(argument[0])) return wrap_file(load_fidl_text(utf8, binding::keep_alive(argument[0])));
+        auto copy = std::make_shared<const std::string>(utf8);
+        return wrap_file(load_fidl_text(*copy, copy));
     });
 }
 

@@ -20,7 +20,7 @@ using binding::Ref;
 // The walk's paths, each loaded in turn; the first failure ends the load.
 // A file is opened by the bytes the walk found, and named by their text
 // (invalid UTF-8 replaced by U+FFFD) in `file_path` and in messages.
-collect::Result<std::vector<view::FidlFile>> load_paths(const std::vector<std::string>& paths) {
+LoadResult<std::vector<view::FidlFile>> load_paths(const std::vector<std::string>& paths) {
     std::vector<view::FidlFile> files;
     files.reserve(paths.size());
     for (const std::string& path : paths) {
@@ -39,7 +39,7 @@ PyObject* load_project(std::string_view dir) {
     }
     auto files = load_paths(*paths);
     if (!files) {
-        binding::raise_fidl_error(files.error());
+        raise_load_failure(files.error());
         return nullptr;
     }
     Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(files->size())));

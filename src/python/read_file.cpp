@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/utf8.hpp"
+
 namespace velmora::python {
 
 namespace {
@@ -24,14 +26,18 @@ private:
     int fd_;
 };
 
+using collect::IoError;
+
 // Opens for reading without blocking in open(): a FIFO with no writer would
-// otherwise wait forever (and interrupted calls are retried).
-int open_for_reading(const char* name) {
-    int fd;
-    do {
-        fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+// otherwise wait forever. An interrupted open is tried again unless `stop`
+// says otherwise.
+std::expected<int, ReadFailure> open_for_reading(const char* name, StopCheck stop) {
+    while (true) {
+        const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0) return fd;
+        if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
+        if (stop.requested()) return std::unexpected(ReadStopped{});
+    }
 }
 
 // Reads of anything but a regular file block again as usual, so a FIFO that
@@ -42,16 +48,18 @@ void block_on_reads(int fd, const struct stat* status) {
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// How the reading of a file ended.
+enum class ReadEnd { reading, end_of_file, failed, invalid_utf8, stopped };
+
 }  // namespace
 
-std::expected<std::string, collect::IoError> read_whole_file(std::string_view path, std::size_t limit) {
-    using collect::IoError;
+std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop, std::size_t limit) {
     if (path.find('\0') != std::string_view::npos) return std::unexpected(IoError::nul_in_path());
     std::string name(path);
 
-    int fd = open_for_reading(name.c_str());
-    if (fd < 0) return std::unexpected(IoError::from_errno(errno));
-    FileDescriptor file(fd);
+    auto opened = open_for_reading(name.c_str(), stop);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    FileDescriptor file(*opened);
 
     struct stat status {};
     const bool stated = ::fstat(file.get(), &status) == 0;
@@ -62,36 +70,55 @@ std::expected<std::string, collect::IoError> read_whole_file(std::string_view pa
     // One byte more than the reported size, so that the end is seen without
     // growing the buffer when the size was right. The buffer is filled by
     // read() directly, with no clearing pass before, and grows by doubling up
-    // to `limit`.
+    // to `limit`. Each read's bytes are checked while they are fresh in the
+    // cache; a character split between two reads is checked whole once its
+    // last byte arrives.
     std::string content;
     std::size_t room = std::min(expected_size + 1, limit);
-    bool at_end = false;
+    std::size_t checked = 0;  // bytes known to be whole well-formed characters
+    ReadEnd end = ReadEnd::reading;
     int failure = 0;
-    while (!at_end && failure == 0 && content.size() < limit) {
+    while (end == ReadEnd::reading && content.size() < limit) {
         const std::size_t kept = content.size();
         const std::size_t wanted = kept + room;
         // Reads up to `wanted`, not to the size handed to the callback: some
         // library versions hand over the whole capacity there.
         content.resize_and_overwrite(wanted, [&](char* data, std::size_t) {
             std::size_t filled = kept;
-            while (filled < wanted) {
-                ssize_t got = ::read(file.get(), data + filled, wanted - filled);
-                if (got < 0) {
-                    if (errno == EINTR) continue;
+            while (filled < wanted && end == ReadEnd::reading) {
+                // Asked before every read, so that a signal that arrived
+                // while the last read was checked or the buffer grew is seen
+                // before the next read fills up to two gigabytes.
+                if (stop.requested()) {
+                    end = ReadEnd::stopped;
+                    break;
+                }
+                const ssize_t got = ::read(file.get(), data + filled, wanted - filled);
+                if (got > 0) {
+                    filled += static_cast<std::size_t>(got);
+                    const Utf8Prefix prefix = well_formed_utf8_prefix({data + checked, filled - checked});
+                    checked += prefix.length;
+                    if (prefix.invalid) end = ReadEnd::invalid_utf8;
+                } else if (got == 0) {
+                    end = ReadEnd::end_of_file;
+                } else if (errno != EINTR) {
                     failure = errno;
-                    break;
+                    end = ReadEnd::failed;
                 }
-                if (got == 0) {
-                    at_end = true;
-                    break;
-                }
-                filled += static_cast<std::size_t>(got);
             }
             return filled;
         });
         room = std::min(content.size(), limit - content.size());
     }
-    if (failure != 0) return std::unexpected(IoError::from_errno(failure));
+    switch (end) {
+        case ReadEnd::failed: return std::unexpected(IoError::from_errno(failure));
+        case ReadEnd::invalid_utf8: return std::unexpected(IoError::invalid_utf8());
+        case ReadEnd::stopped: return std::unexpected(ReadStopped{});
+        case ReadEnd::reading:
+        case ReadEnd::end_of_file: break;
+    }
+    // The end of the file, or the limit, may cut the last character short.
+    if (checked != content.size()) return std::unexpected(IoError::invalid_utf8());
     return content;
 }
 

@@ -1,4 +1,4 @@
-// Reading a whole file into memory.
+// Reading a whole text file into memory.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "collect/errors.hpp"
 
@@ -17,10 +18,31 @@ namespace velmora::python {
 // never end (/dev/zero behind a link named x.fidl).
 inline constexpr std::size_t read_limit = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1;
 
-// The file's bytes, read to the end with the buffer sized from the size the
-// operating system reports (and grown if the file turns out longer), but no
-// more than its first `limit` bytes.
-std::expected<std::string, collect::IoError> read_whole_file(std::string_view path,
-                                                             std::size_t limit = read_limit);
+// Asked before every read() (and again when a signal interrupts an open() or a
+// read() that waited, on a FIFO without data or a terminal), so that a read of
+// a device that never ends can be stopped too: true ends the read. The caller
+// decides what a signal means; the reader knows nothing of it.
+struct StopCheck {
+    bool (*should_stop)(void* context);
+    void* context = nullptr;
+
+    bool requested() const { return should_stop(context); }
+};
+
+inline bool never_stop_reading(void*) { return false; }
+inline constexpr StopCheck never_stop{never_stop_reading, nullptr};
+
+// The read ended because its StopCheck asked it to.
+struct ReadStopped {};
+
+using ReadFailure = std::variant<collect::IoError, ReadStopped>;
+
+// The file's bytes, read to the end (but no more than its first `limit`
+// bytes), which must be UTF-8: they are checked as they arrive, and the read
+// stops at the first invalid sequence with IoError::invalid_utf8(). The
+// buffer is sized from the size the operating system reports and grown if
+// the file turns out longer.
+std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop = never_stop,
+                                                        std::size_t limit = read_limit);
 
 }  // namespace velmora::python

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "collect/fidl_file.hpp"
-#include "common/utf8.hpp"
+#include "common/fault.hpp"
 #include "parser/parse.hpp"
 #include "python/binding/errors.hpp"
 #include "python/read_file.hpp"
@@ -16,34 +16,68 @@ using collect::FidlError;
 using collect::IoError;
 
 // The parser's report of a refused text goes through sys.stdout, so that it
-// stays in order with what the program printed before.
-void print_through_python(void*, std::string_view line) { binding::write_to_python_stream("stdout", line); }
+// stays in order with what the program printed before. The stream's write
+// is Python code, and so are signal handlers that run during it: when the
+// write raises, its exception is the road's outcome instead of the parse
+// error (as a failing print would be in Python).
+class RefusalLine {
+public:
+    parser::FailureSink sink() { return {&write, this}; }
+    bool raised() const { return raised_; }
 
-std::optional<parser::Publisher> parse_text(std::string_view text) {
-    return parser::parse(text, parser::FailureSink{print_through_python, nullptr});
+private:
+    static void write(void* context, std::string_view line) {
+        if (!binding::write_to_python_stream("stdout", line)) static_cast<RefusalLine*>(context)->raised_ = true;
+    }
+
+    bool raised_ = false;
+};
+
+// Runs the handlers of the signals that arrived while a read waited or ran;
+// one that raised stops the read, its exception set.
+bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
+
+// The parsed tree of `text`; without one, `refused` is the road's failure
+// unless writing the refusal line raised.
+LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
+    RefusalLine line;
+    std::optional<parser::Publisher> tree = parser::parse(text, line.sink());
+    if (tree) return std::move(*tree);
+    if (line.raised()) return std::unexpected(PythonRaised{});
+    return std::unexpected(refused());
 }
 
 }  // namespace
 
-collect::Result<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
-    auto content = read_whole_file(open_path);
-    if (!content) return std::unexpected(FidlError::file_read_failed(std::move(content.error())));
-    if (!is_valid_utf8(*content)) return std::unexpected(FidlError::file_read_failed(IoError::invalid_utf8()));
+LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
+    auto content = read_whole_file(open_path, StopCheck{signal_handler_raised, nullptr});
+    if (!content) {
+        if (std::holds_alternative<ReadStopped>(content.error())) return std::unexpected(PythonRaised{});
+        return std::unexpected(FidlError::file_read_failed(std::get<IoError>(std::move(content.error()))));
+    }
     // The model's texts view the content, so the model keeps it.
     auto text = std::make_shared<const std::string>(std::move(*content));
-    std::optional<parser::Publisher> tree = parse_text(*text);
-    if (!tree) return std::unexpected(FidlError::file_parse_failed(std::move(display_path)));
+    auto tree = parse_text(*text, [&] { return FidlError::file_parse_failed(std::move(display_path)); });
+    if (!tree) return std::unexpected(std::move(tree.error()));
     auto model = collect::build_fidl_records(*text, *tree, text);
     if (!model) return std::unexpected(std::move(model.error()));
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
-collect::Result<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner) {
-    std::optional<parser::Publisher> tree = parse_text(text);
-    if (!tree) return std::unexpected(FidlError::source_parse_failed(std::string(text)));
+LoadResult<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner) {
+    auto tree = parse_text(text, [&] { return FidlError::source_parse_failed(std::string(text)); });
+    if (!tree) return std::unexpected(std::move(tree.error()));
     auto model = collect::build_fidl_records(text, *tree, std::move(owner));
     if (!model) return std::unexpected(std::move(model.error()));
     return view::view_of(std::move(*model));
+}
+
+void raise_load_failure(const LoadFailure& failure) {
+    if (const auto* error = std::get_if<FidlError>(&failure)) {
+        binding::raise_fidl_error(*error);
+        return;
+    }
+    expect(PyErr_Occurred() != nullptr, "a load ended by a Python exception, but none is set");
 }
 
 }  // namespace velmora::python

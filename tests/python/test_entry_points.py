@@ -128,11 +128,33 @@ def test_argument_errors(call, message):
     assert str(raised.value) == message
 
 
-def test_str_subclass_is_accepted():
+def test_str_subclass_is_read_like_its_text():
     class Text(str):
         pass
 
-    assert velmora.FidlFile.new_from_string(Text("package a")).package.path == ["a"]
+    text = "package a.b\n<** @note: \u00e9t\u00e9 **>\ninterface I { attribute UInt8[] x }\n"
+    assert str(velmora.FidlFile.new_from_string(Text(text))) == str(velmora.FidlFile.new_from_string(text))
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile.new_from_string(Text("package a\n!"))
+    assert str(raised.value) == 'Could not parse source string: "package a\\n!"'
+
+
+def test_str_subclass_holding_its_own_model_is_collected():
+    # The instance's __dict__ holds the model: were the model to hold the
+    # instance, the cycle would pass through native references the collector
+    # cannot see, and both would stay for good.
+    import gc
+    import weakref
+
+    class Text(str):
+        pass
+
+    text = Text("package a\n")
+    text.model = velmora.FidlFile.new_from_string(text)
+    gone = weakref.ref(text)
+    del text
+    gc.collect()
+    assert gone() is None
 
 
 def test_lone_surrogates_raise_the_encoder_error():

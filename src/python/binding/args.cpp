@@ -101,12 +101,22 @@ bool match_tuple(const Signature& signature, PyObject* args, PyObject* kwargs, s
 }
 
 void name_argument_in_type_error(const char* name) {
-    if (!PyErr_ExceptionMatches(PyExc_TypeError)) return;
+    // The checks of the argument raise exactly TypeError; a subclass comes
+    // from Python code the check ran (__fspath__, a signal handler) and goes
+    // on unchanged.
     PyObject* pending = PyErr_GetRaisedException();
+    if (pending == nullptr) return;
+    if (Py_TYPE(pending) != reinterpret_cast<PyTypeObject*>(PyExc_TypeError)) {
+        PyErr_SetRaisedException(pending);
+        return;
+    }
     PyObject* complaint = PyObject_Str(pending);
     if (complaint == nullptr) {
-        PyErr_Clear();
-        PyErr_SetRaisedException(pending);
+        // str() of its argument ran Python code that raised: that exception
+        // goes on, the TypeError as its context.
+        PyObject* raised = PyErr_GetRaisedException();
+        PyException_SetContext(raised, pending);
+        PyErr_SetRaisedException(raised);
         return;
     }
     PyErr_Format(PyExc_TypeError, "argument '%s': %U", name, complaint);

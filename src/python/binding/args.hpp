@@ -24,7 +24,8 @@ bool match_tuple(const Signature& signature, PyObject* args, PyObject* kwargs,
                  std::span<PyObject*> out);
 
 // Replaces a pending TypeError by one that names the parameter:
-// "argument '<name>': " + the pending error's message.
+// "argument '<name>': " + the pending error's message. Other exceptions,
+// subclasses of TypeError among them, are left as they are.
 void name_argument_in_type_error(const char* name);
 
 // The argument as UTF-8 text; only str (or a subclass) is accepted. A str

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "python/binding/ref.hpp"
+
 namespace velmora::binding {
 
 namespace {
@@ -23,17 +25,21 @@ void write_c_stream(const char* stream, std::string_view text) {
     std::fflush(file);
 }
 
-bool write_python_stream(const char* stream, std::string_view text) {
-    PyObject* file = PySys_GetObject(stream);  // borrowed
-    if (file == nullptr || file == Py_None) return false;
-    PyObject* line = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-    if (line == nullptr) return false;
-    int failed = PyFile_WriteObject(line, file, Py_PRINT_RAW);
-    Py_DECREF(line);
-    if (failed != 0) return false;
-    PyObject* flushed = PyObject_CallMethod(file, "flush", nullptr);
-    Py_XDECREF(flushed);
-    return flushed != nullptr;
+// Makes `earlier` (an exception taken out before, owned, may be null) the
+// context of the exception now set, or sets it again when none is.
+void chain_to_pending(PyObject* earlier) {
+    if (earlier == nullptr) return;
+    PyObject* later = PyErr_GetRaisedException();
+    if (later == nullptr) {
+        PyErr_SetRaisedException(earlier);
+        return;
+    }
+    if (later == earlier) {
+        Py_DECREF(earlier);
+    } else {
+        PyException_SetContext(later, earlier);
+    }
+    PyErr_SetRaisedException(later);
 }
 
 }  // namespace
@@ -45,24 +51,39 @@ PyObject* fault_exception_type() {
     return fault_type;
 }
 
-void write_to_python_stream(const char* stream, std::string_view text) {
-    PyObject* pending = PyErr_GetRaisedException();
-    if (!write_python_stream(stream, text)) {
-        PyErr_Clear();
+bool write_to_python_stream(const char* stream, std::string_view text) {
+    // Held: the write may replace sys.<stream> and drop its last reference.
+    Ref file = Ref::borrow(PySys_GetObject(stream));
+    if (!file || file.get() == Py_None) {
         write_c_stream(stream, text);
+        return true;
     }
-    PyErr_SetRaisedException(pending);
+    Ref line = Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+    if (!line || PyFile_WriteObject(line.get(), file.get(), Py_PRINT_RAW) != 0) return false;
+    PyObject* flush = nullptr;
+    if (PyObject_GetOptionalAttrString(file.get(), "flush", &flush) < 0) return false;
+    if (flush == nullptr) return true;  // a stream without flush is only written
+    Ref flush_method = Ref::steal(flush);
+    return static_cast<bool>(Ref::steal(PyObject_CallNoArgs(flush_method.get())));
 }
 
 void raise_fault(std::string_view description) {
-    std::string text(description.empty() ? std::string_view(fault_without_text) : description);
-    write_to_python_stream("stderr", "velmora: fault in native code: " + text + "\n");
+    const std::string text(description.empty() ? std::string_view(fault_without_text) : description);
+    const std::string report = "velmora: fault in native code: " + text + "\n";
+    PyObject* earlier = PyErr_GetRaisedException();
+    if (!write_to_python_stream("stderr", report)) {
+        chain_to_pending(earlier);
+        earlier = PyErr_GetRaisedException();
+    }
     PyObject* type = fault_exception_type();
-    if (type == nullptr) return;  // the class could not be made: its error stays set
-    PyObject* message = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
-    if (message == nullptr) return;
-    PyErr_SetObject(type, message);
-    Py_DECREF(message);
+    PyObject* message =
+        type == nullptr ? nullptr : PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+    // Without the class or the message, the error of making them is raised.
+    if (message != nullptr) {
+        PyErr_SetObject(type, message);
+        Py_DECREF(message);
+    }
+    chain_to_pending(earlier);
 }
 
 void raise_fault(const Fault& fault) {

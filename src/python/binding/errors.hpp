@@ -24,7 +24,9 @@ struct PythonErrorSet {};
 // BaseException, so `except Exception` handlers do not swallow it.
 PyObject* fault_exception_type();
 
-// Reports a fault on standard error and raises the fault exception.
+// Reports a fault on standard error and raises the fault exception. An
+// exception set before, or raised by sys.stderr while the report is written
+// (a signal handler's, say), becomes the fault exception's __context__.
 void raise_fault(const Fault& fault);
 void raise_fault(std::string_view description);
 
@@ -33,10 +35,13 @@ void raise_value_error(std::string_view message);
 // Sets ValueError carrying the error's message.
 void raise_fidl_error(const collect::FidlError& error);
 
-// Writes text to sys.<stream> (so that it stays in order with what the
-// program printed there) and flushes it; falls back to the C stream when the
-// Python one is missing or fails. Any pending exception is kept.
-void write_to_python_stream(const char* stream, std::string_view text);
+// Writes text to sys.<stream>, so that it stays in order with what the
+// program printed there, and flushes it when the stream has a flush method.
+// When sys.<stream> is missing or None, the text goes to the C stream
+// instead (file descriptor 1 or 2). False when the stream's write or flush
+// raised: that exception stays set, for the caller to hand on. Called with no
+// exception set.
+[[nodiscard]] bool write_to_python_stream(const char* stream, std::string_view text);
 
 void translate_current_exception();
 

@@ -62,6 +62,44 @@ TEST(Guarded, FaultIsReportedThenRaised) {
     EXPECT_NE(report.find("binding_test.cpp"), std::string::npos);
 }
 
+// Runs Python statements in a fresh namespace and returns the value of
+// `result` they leave there.
+Ref run_python(const char* statements) {
+    Ref globals = Ref::steal(PyDict_New());
+    PyDict_SetItemString(globals.get(), "__builtins__", PyEval_GetBuiltins());
+    Ref done = Ref::steal(PyRun_String(statements, Py_file_input, globals.get(), globals.get()));
+    EXPECT_TRUE(done) << statements;
+    return Ref::borrow(PyDict_GetItemString(globals.get(), "result"));
+}
+
+TEST(Guarded, FaultKeepsTheExceptionsThatCameBeforeItAsItsContext) {
+    // One pending when the fault was met, and one raised by sys.stderr while
+    // the report is written (a signal handler's): neither may be lost.
+    Ref saved = Ref::borrow(PySys_GetObject("stderr"));
+    Ref interrupting = run_python(
+        "class Interrupting:\n"
+        "    def write(self, text):\n"
+        "        raise KeyboardInterrupt('during the report')\n"
+        "result = Interrupting()\n");
+    ASSERT_TRUE(interrupting);
+    PySys_SetObject("stderr", interrupting.get());
+    guarded([]() -> PyObject* {
+        PyErr_SetString(PyExc_KeyError, "before");
+        fault("broken");
+    });
+    PySys_SetObject("stderr", saved.get());
+
+    Ref raised = Ref::steal(PyErr_GetRaisedException());
+    ASSERT_TRUE(raised);
+    EXPECT_EQ(reinterpret_cast<PyObject*>(Py_TYPE(raised.get())), fault_exception_type());
+    Ref interrupt = Ref::steal(PyException_GetContext(raised.get()));
+    ASSERT_TRUE(interrupt);
+    EXPECT_EQ(reinterpret_cast<PyObject*>(Py_TYPE(interrupt.get())), PyExc_KeyboardInterrupt);
+    Ref before = Ref::steal(PyException_GetContext(interrupt.get()));
+    ASSERT_TRUE(before);
+    EXPECT_EQ(reinterpret_cast<PyObject*>(Py_TYPE(before.get())), PyExc_KeyError);
+}
+
 TEST(Guarded, FaultWithoutTextGetsAFixedText) {
     testing::internal::CaptureStderr();
     guarded([]() -> PyObject* { throw 7; });

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/utf8.hpp"
+
+namespace velmora {
+namespace {
+
+TEST(WellFormedUtf8Prefix, TellsACharacterCutShortFromAnInvalidOne) {
+    struct Case {
+        std::string bytes;
+        std::size_t length;
+        bool invalid;
+    };
+    const Case cases[] = {
+        {"", 0, false},
+        {"plain ascii text", 16, false},
+        {"ab\xC3\xA9", 4, false},
+        {"ab\xC3", 2, false},                 // two-byte character cut after its lead
+        {"ab\xF0\x9F\x98", 2, false},         // four-byte character cut after three
+        {"ab\xC3x", 2, true},                 // lead followed by no continuation
+        {"ab\xFF", 2, true},                  // never a lead, even at the end
+        {"ab\xC0", 2, true},                  // overlong lead at the end
+        {"ab\xE0\x80", 2, true},              // overlong form, refused at its second byte
+        {"ab\xED\xA0", 2, true},              // surrogate, refused at its second byte
+        {"ab\xF4\x90", 2, true},              // past U+10FFFF
+        {"0123456789\x80" "abcdef", 10, true},  // after the eight-byte ASCII stride
+    };
+    for (const Case& c : cases) {
+        const Utf8Prefix prefix = well_formed_utf8_prefix(c.bytes);
+        EXPECT_EQ(prefix.length, c.length) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(prefix.invalid, c.invalid) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(is_valid_utf8(c.bytes), c.length == c.bytes.size()) << testing::PrintToString(c.bytes);
+    }
+}
+
+}  // namespace
+}  // namespace velmora

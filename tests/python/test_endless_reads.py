@@ -1,0 +1,86 @@
+"""Reads that wait or never end: a signal handler's exception stops them, and a
+device whose bytes are not text is refused at its first invalid ones.
+
+Each load runs in a child process with a timeout (a read that cannot be stopped
+would hang or fill memory) and, outside the sanitizer run, a bound on its
+address space.
+"""
+import os
+import subprocess
+import sys
+
+import pytest
+
+NOT_UTF8 = 'Could not read file: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }'
+
+CHILD = r"""
+import resource, signal, sys, velmora
+
+road, path, alarm = sys.argv[1], sys.argv[2], sys.argv[3] == "alarm"
+if not sys.argv[4]:
+    resource.setrlimit(resource.RLIMIT_AS, (2 << 30, resource.RLIM_INFINITY))
+
+
+class Alarm(Exception):
+    pass
+
+
+def on_alarm(signum, frame):
+    raise Alarm
+
+
+signal.signal(signal.SIGALRM, on_alarm)
+load = velmora.FidlFile if road == "file" else velmora.load_fidl_project
+try:
+    if alarm:
+        signal.setitimer(signal.ITIMER_REAL, 0.1)
+    load(path)
+    print("loaded")
+except Alarm:
+    print("interrupted by the handler")
+except ValueError as error:
+    print(error)
+finally:
+    signal.setitimer(signal.ITIMER_REAL, 0)
+"""
+
+
+def run_child(road, path, alarm):
+    sanitized = os.environ.get("VELMORA_SANITIZED", "")
+    result = subprocess.run(
+        [sys.executable, "-c", CHILD, road, str(path), "alarm" if alarm else "", sanitized],
+        capture_output=True, text=True, timeout=60,
+    )
+    assert result.returncode == 0, result.stderr
+    return result.stdout.splitlines()[-1]
+
+
+@pytest.fixture
+def fifo_with_idle_writer(tmp_path):
+    """A FIFO named x.fidl whose writer stays open and never writes."""
+    fifo = tmp_path / "x.fidl"
+    os.mkfifo(fifo)
+    writer = os.open(fifo, os.O_RDWR)
+    yield fifo
+    os.close(writer)
+
+
+@pytest.mark.parametrize("road", ["file", "project"])
+def test_signal_handler_stops_a_read_that_waits(fifo_with_idle_writer, road):
+    path = fifo_with_idle_writer if road == "file" else fifo_with_idle_writer.parent
+    assert run_child(road, path, alarm=True) == "interrupted by the handler"
+
+
+@pytest.mark.parametrize("road", ["file", "project"])
+def test_signal_handler_stops_a_device_that_never_ends(tmp_path, road):
+    # /dev/zero is valid text: only the signal ends it before 4 GiB.
+    (tmp_path / "z.fidl").symlink_to("/dev/zero")
+    path = tmp_path / "z.fidl" if road == "file" else tmp_path
+    assert run_child(road, path, alarm=True) == "interrupted by the handler"
+
+
+@pytest.mark.parametrize("road", ["file", "project"])
+def test_endless_device_of_random_bytes_is_refused_at_once(tmp_path, road):
+    (tmp_path / "u.fidl").symlink_to("/dev/urandom")
+    path = tmp_path / "u.fidl" if road == "file" else tmp_path
+    assert run_child(road, path, alarm=False) == NOT_UTF8

@@ -63,6 +63,31 @@ def test_argument_forms(project):
         velmora.load_fidl_project(str(project), str(project))
 
 
+def test_exceptions_of_python_code_run_by_the_argument_check_pass_through():
+    # Only the check's own TypeError gets the parameter's name; what Python
+    # code run by the check raises (a signal handler's exception among them)
+    # reaches the caller as it is.
+    class Interrupted(TypeError):
+        pass
+
+    class Unprintable:
+        def __str__(self):
+            raise KeyboardInterrupt
+
+    class Path:
+        def __init__(self, error):
+            self.error = error
+
+        def __fspath__(self):
+            raise self.error
+
+    with pytest.raises(Interrupted):
+        velmora.load_fidl_project(Path(Interrupted("x")))
+    with pytest.raises(KeyboardInterrupt) as raised:
+        velmora.load_fidl_project(Path(TypeError(Unprintable())))
+    assert type(raised.value.__context__) is TypeError
+
+
 @pytest.mark.parametrize("which", ["missing", "empty", "file", "fidl file"])
 def test_not_a_directory_gives_an_empty_list(write_file, tmp_path, which):
     path = {

@@ -115,6 +115,30 @@ def read_all(value):
             read_all(getattr(value, name))
 
 
+class InterruptedStream:
+    """Stands in for sys.stdout: raises from its write, as a signal handler can."""
+
+    def write(self, text):
+        raise KeyboardInterrupt
+
+
+class Text(str):
+    """A str subclass, whose text the module copies."""
+
+
+def with_stdout(stream, call, *args):
+    saved, sys.stdout = sys.stdout, stream
+    try:
+        return call(*args)
+    finally:
+        sys.stdout = saved
+
+
+def str_subclass_keeping_its_model():
+    text = Text(GOOD_TEXT)
+    text.model = velmora.FidlFile.new_from_string(text)
+
+
 def expect(error_type, call, *args, **kwargs):
     try:
         call(*args, **kwargs)
@@ -156,6 +180,9 @@ def make_cases(root: pathlib.Path):
     unparsable_project = root / "unparsable_project"
     unparsable_project.mkdir()
     (unparsable_project / "x.fidl").write_text("interface\n")
+    random_device = root / "u.fidl"
+    os.symlink("/dev/urandom", random_device)
+    interrupted = InterruptedStream()
 
     good_str = str(good)
     fidl = velmora.FidlFile(good_str)
@@ -166,6 +193,8 @@ def make_cases(root: pathlib.Path):
         ("file road by keyword", lambda: velmora.FidlFile(file_path=good_str)),
         ("string road", lambda: velmora.FidlFile.new_from_string(GOOD_TEXT)),
         ("string road on an instance", lambda: fidl.new_from_string(file_string=GOOD_TEXT)),
+        ("string road, str subclass", lambda: velmora.FidlFile.new_from_string(Text(GOOD_TEXT))),
+        ("str subclass keeping its model", str_subclass_keeping_its_model),
         ("read every attribute and str()", lambda: read_all(fidl)),
         ("read a fresh file whole", lambda: read_all(velmora.FidlFile.new_from_string(GOOD_TEXT))),
         ("missing file", lambda: expect(ValueError, velmora.FidlFile, str(root / "missing.fidl"))),
@@ -175,6 +204,9 @@ def make_cases(root: pathlib.Path):
         ("unparsable file", lambda: expect(ValueError, velmora.FidlFile, str(unparsable))),
         ("model error in a file", lambda: expect(ValueError, velmora.FidlFile, str(model_error_file))),
         ("unparsable text", lambda: expect(ValueError, velmora.FidlFile.new_from_string, "package a\ninterface")),
+        ("refusal line to a stream that raises",
+         lambda: with_stdout(interrupted, expect, KeyboardInterrupt, velmora.FidlFile.new_from_string, "interface")),
+        ("endless device of random bytes", lambda: expect(ValueError, velmora.FidlFile, str(random_device))),
         ("empty text", lambda: expect(ValueError, velmora.FidlFile.new_from_string, "")),
         ("lone surrogate text", lambda: expect(UnicodeEncodeError, velmora.FidlFile.new_from_string, "\udc80")),
         ("lone surrogate path", lambda: expect(UnicodeEncodeError, velmora.FidlFile, "x\udc80.fidl")),

@@ -15,6 +15,7 @@ import json
 import math
 import os
 import pathlib
+import random
 import subprocess
 import sys
 
@@ -31,6 +32,9 @@ SIZES = {"100KB": 100_000, "1MB": 1 * MB, "10MB": 10 * MB, "100MB": 100 * MB}
 PEER_MAX_BYTES = 10 * MB
 SEED = 1
 PROJECT_FILES = 1000
+# 2**16 enumerators whose names share one value of the standard library's
+# string hash, beside as many ordinary names of the same length.
+COLLIDING_STAGES = 16
 
 
 def generated_file(size):
@@ -52,6 +56,34 @@ def generated_project():
                         str(PROJECT_FILES), "--seed", str(SEED)], check=True)
         partial.rename(path)
     return path
+
+
+def enumeration_file(label, names):
+    path = WORK / f"enumerators-{label}-{len(names)}.fidl"
+    if not path.exists():
+        partial = path.with_suffix(".partial")
+        partial.write_text("package bench\ninterface Names {\n  enumeration Crowd {\n"
+                           + "".join(f"    {name}\n" for name in names) + "  }\n}\n")
+        partial.rename(path)
+    return path
+
+
+def colliding_enumerators():
+    path = WORK / f"enumerators-colliding-{2 ** COLLIDING_STAGES}.fidl"
+    if path.exists():
+        return path
+    sys.path.insert(0, str(HERE))
+    from colliding_names import colliding_names
+    return enumeration_file("colliding", colliding_names(COLLIDING_STAGES))
+
+
+def ordinary_enumerators():
+    # Random identifiers as long as the colliding ones.
+    rng = random.Random(SEED)
+    alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_"
+    length = 8 + 16 * COLLIDING_STAGES
+    names = ["N" + "".join(rng.choices(alphabet, k=length - 1)) for _ in range(2 ** COLLIDING_STAGES)]
+    return enumeration_file("ordinary", names)
 
 
 def peer_python(requested, install):
@@ -152,6 +184,12 @@ def main():
         compare(f"load_fidl_project, {PROJECT_FILES} files", "project", generated_project(), True, 3)
         compare("parse + full walk 1MB", "walk", generated_file(SIZES["1MB"]), True, 3)
         compare("parse + full walk 10MB", "walk", generated_file(SIZES["10MB"]), True)
+        # The goal for these is a time whatever the names: print it too.
+        count = 2 ** COLLIDING_STAGES
+        for label, path in [("ordinary names", ordinary_enumerators()),
+                            ("one hash value", colliding_enumerators())]:
+            case = compare(f"{count} enumerators, {label}", "string", path, False, 3)
+            print(f"{'':<42} {case['velmora']['seconds']:>8.3f} s")
 
         report["growth_exponent"] = {
             "time": log_log_exponent([(m["bytes"], m["seconds"]) for m in growth]),

@@ -1,15 +1,17 @@
 // The duplicate-name rule: a record joins a list only when no element there
 // has its name. Short lists (most of them: a structure's fields, a method's
 // parameters) are scanned; past a few elements an index of the list's
-// positions, hashed by name, keeps long lists linear without copying names.
-// Names are never repeated in the list, so the element found is the first
-// holder.
+// positions, ordered by name bytes, answers in O(log n) comparisons whatever
+// the names are. (A hash index would not: names chosen to share a hash
+// value turn every look-up into a scan of the list.) Names are never
+// repeated in the list, so the element found is the first holder.
 #pragma once
 
 #include <expected>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,13 +33,14 @@ FidlError duplicate_error(const R& first, R second) {
     return FidlError::duplicate(first, std::move(second));
 }
 
-template <class R>
+// NameOrder is any strict order of names; the default is byte order.
+template <class R, class NameOrder = std::less<std::string_view>>
 class NamedList {
 public:
     // Keeps `list` for the adder's lifetime; names already in it count.
     // `expected` records are about to join: room is made for them at once.
-    explicit NamedList(std::vector<R>& list, std::size_t expected = 0)
-        : list_(list), index_(0, NameHash{&list}, SameName{&list}) {
+    explicit NamedList(std::vector<R>& list, std::size_t expected = 0, NameOrder order = {})
+        : list_(list), index_(std::move(order)) {
         list_.reserve(list_.size() + expected);
         if (list_.size() > scan_limit) build_index();
     }
@@ -45,59 +48,39 @@ public:
     NamedList& operator=(const NamedList&) = delete;
 
     Result<void> add(R record) {
-        if (const R* first = find(record.name)) {
-            return std::unexpected(duplicate_error(*first, std::move(record)));
+        if (index_.empty()) {
+            for (const R& element : list_) {
+                if (element.name == record.name) {
+                    return std::unexpected(duplicate_error(element, std::move(record)));
+                }
+            }
+            list_.push_back(std::move(record));
+            if (list_.size() > scan_limit) build_index();
+            return {};
+        }
+        // One descent finds both the holder of the name and, when there is
+        // none, the place of the new entry.
+        const auto at = index_.lower_bound(record.name);
+        if (at != index_.end() && !index_.key_comp()(record.name, at->first)) {
+            return std::unexpected(duplicate_error(list_[at->second], std::move(record)));
         }
         list_.push_back(std::move(record));
-        if (!index_.empty()) {
-            index_.insert(list_.size() - 1);
-        } else if (list_.size() > scan_limit) {
-            build_index();
-        }
+        index_.emplace_hint(at, list_.back().name, list_.size() - 1);
         return {};
     }
 
 private:
     static constexpr std::size_t scan_limit = 16;
 
-    // Hash and equality of list positions by the name stored there, and of a
-    // name looked up directly.
-    struct NameHash {
-        using is_transparent = void;
-        const std::vector<R>* list;
-        std::size_t operator()(std::string_view name) const noexcept {
-            return std::hash<std::string_view>()(name);
-        }
-        std::size_t operator()(std::size_t at) const noexcept { return (*this)((*list)[at].name); }
-    };
-    struct SameName {
-        using is_transparent = void;
-        const std::vector<R>* list;
-        std::string_view name_at(std::size_t at) const noexcept { return (*list)[at].name; }
-        bool operator()(std::size_t a, std::size_t b) const noexcept { return name_at(a) == name_at(b); }
-        bool operator()(std::string_view a, std::size_t b) const noexcept { return a == name_at(b); }
-        bool operator()(std::size_t a, std::string_view b) const noexcept { return name_at(a) == b; }
-    };
-
-    const R* find(std::string_view name) const {
-        if (index_.empty()) {
-            for (const R& element : list_) {
-                if (element.name == name) return &element;
-            }
-            return nullptr;
-        }
-        auto found = index_.find(name);
-        return found == index_.end() ? nullptr : &list_[*found];
-    }
-
     void build_index() {
-        index_.reserve(list_.size() * 2);
         // A name repeated in a list handed in keeps its first holder.
-        for (std::size_t at = 0; at < list_.size(); ++at) index_.insert(at);
+        for (std::size_t at = 0; at < list_.size(); ++at) index_.try_emplace(list_[at].name, at);
     }
 
     std::vector<R>& list_;
-    std::unordered_set<std::size_t, NameHash, SameName> index_;
+    // Each name views the parsed text, not the list, so growing the list
+    // leaves the keys in place.
+    std::map<std::string_view, std::size_t, NameOrder> index_;
 };
 
 // Builds the record of `node` with `build` and adds it to `list`.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -87,7 +88,7 @@ Paths sorted(Paths paths) {
 
 Paths walk(const std::string& dir) {
     auto result = collect_fidl_paths(dir);
-    EXPECT_TRUE(result.has_value()) << dir << ": " << (result ? "" : result.error().message);
+    EXPECT_TRUE(result.has_value()) << dir << ": " << (result ? "" : result.error().plain());
     return result ? *result : Paths{};
 }
 
@@ -249,18 +250,15 @@ TEST(CollectFidlPaths, EndsOnLinkCyclesListingEachNonCyclicPathOnce) {
                       sub + "/up2/loop/sibling/s.fidl"}));
 }
 
-TEST(CollectFidlPaths, SurvivesATreeDeeperThanAnyPath) {
+TEST(CollectFidlPaths, FailsNamingTheFirstDirectoryTooDeepToName) {
     TempTree tree;
     const WorkingDirectory inside(tree.root());
     constexpr int depth = 10000;
-    std::string shallow;
     for (int level = 0; level < depth; ++level) {
         ASSERT_EQ(::mkdir("d", 0700), 0) << level;
         ASSERT_EQ(::chdir("d"), 0) << level;
-        shallow += "/d";
         if (level == 100) {
             std::ofstream("found.fidl") << "x";
-            shallow += "/found.fidl";
         }
         if (level == depth - 1) {
             std::ofstream("unreachable.fidl") << "x";
@@ -268,10 +266,17 @@ TEST(CollectFidlPaths, SurvivesATreeDeeperThanAnyPath) {
     }
 
     const int free_before = lowest_free_descriptor();
-    // Beyond the longest path the system resolves, a directory counts as a
-    // plain entry and its name lacks the extension.
-    EXPECT_EQ(walk(tree.root()), Paths{tree.root() + shallow.substr(0, shallow.find(".fidl") + 5)});
+    // The files below a path the system cannot take are not left out
+    // silently: the walk fails, naming the first such directory.
+    const auto result = collect_fidl_paths(tree.root());
+    ASSERT_FALSE(result.has_value());
+    std::string too_long = tree.root();
+    while (too_long.size() < PATH_MAX) too_long += "/d";
+    EXPECT_EQ(result.error().cause.os_code, ENAMETOOLONG);
+    EXPECT_EQ(result.error().path, too_long);
     EXPECT_EQ(lowest_free_descriptor(), free_before);
+    // Nor can such a path be where the walk starts.
+    EXPECT_EQ(collect_fidl_paths(too_long).error().path, too_long);
 
     // Tear down from the bottom: paths this long cannot be removed by name.
     for (int level = 0; level < depth; ++level) {
@@ -279,6 +284,57 @@ TEST(CollectFidlPaths, SurvivesATreeDeeperThanAnyPath) {
         ::unlink("unreachable.fidl");
         ASSERT_EQ(::chdir(".."), 0);
         ASSERT_EQ(::rmdir("d"), 0) << level;
+    }
+}
+
+// Entries whose own paths are too long to name are judged from their
+// directory: only what the walk would keep or enter fails it.
+TEST(CollectFidlPaths, JudgesEntriesPastTheLimitAsItWouldBelowIt) {
+    TempTree tree;
+    tree.file("top.fidl");
+    tree.file("plain.txt");
+    tree.dir("elsewhere");
+    // A directory whose path leaves room for "/" and 8 bytes: every entry
+    // below with a name of 9 bytes has a path of exactly PATH_MAX bytes.
+    std::string deep = tree.root();
+    while (deep.size() < PATH_MAX - 10) {
+        const std::size_t room = PATH_MAX - 10 - deep.size() - 1;
+        deep += "/" + std::string(room <= 255 ? room : 127, 'd');
+        ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
+    }
+    struct Case {
+        const char* name;  // 9 bytes
+        std::string link_target;  // empty: a real directory
+        bool fails;
+    };
+    const Case cases[] = {
+        {"file_link", tree.at("plain.txt"), false},
+        {"dangles__", "nowhere", false},
+        {"loop_link", "..", false},  // an ancestor: not entered again, as anywhere
+        {"link.fidl", tree.at("plain.txt"), true},
+        {"dir_link_", tree.at("elsewhere"), true},
+        {"real_dir_", "", true},
+    };
+    for (const Case& c : cases) {
+        const std::string entry = deep + "/" + c.name;
+        ASSERT_EQ(entry.size(), std::size_t{PATH_MAX});
+        {
+            const WorkingDirectory inside(deep);
+            if (c.link_target.empty()) {
+                ASSERT_EQ(::mkdir(c.name, 0700), 0);
+            } else {
+                ASSERT_EQ(::symlink(c.link_target.c_str(), c.name), 0);
+            }
+        }
+        const auto result = collect_fidl_paths(tree.root());
+        if (c.fails) {
+            ASSERT_FALSE(result.has_value()) << c.name;
+            EXPECT_EQ(result.error().path, entry) << c.name;
+        } else {
+            EXPECT_EQ(result.value_or(Paths{}), Paths{tree.at("top.fidl")}) << c.name;
+        }
+        const WorkingDirectory inside(deep);
+        ASSERT_EQ(c.link_target.empty() ? ::rmdir(c.name) : ::unlink(c.name), 0);
     }
 }
 
@@ -301,27 +357,24 @@ private:
     rlimit saved_{};
 };
 
-TEST(CollectFidlPaths, ReportsAListingThatCannotBeOpened) {
+TEST(CollectFidlPaths, HoldsOneListingAtATime) {
     TempTree tree;
     tree.file("a.fidl");
-    tree.file("sub/deeper/b.fidl");
+    tree.file("sub/deeper/deepest/b.fidl");
     const int free_before = lowest_free_descriptor();
-
-    for (int allowed : {0, 1, 2}) {
-        std::expected<Paths, IoError> result;
-        {
-            DescriptorLimit limit(allowed);
-            result = collect_fidl_paths(tree.root());
-        }
-        ASSERT_FALSE(result.has_value()) << "allowed " << allowed;
-        EXPECT_EQ(result.error().os_code, EMFILE);
-        // The levels already open were closed on the way out.
-        EXPECT_EQ(lowest_free_descriptor(), free_before);
+    {
+        DescriptorLimit limit(0);
+        const auto result = collect_fidl_paths(tree.root());
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().cause.os_code, EMFILE);
+        EXPECT_EQ(result.error().plain(), "Too many open files (os error 24)");
     }
     {
-        DescriptorLimit limit(3);
-        EXPECT_EQ(collect_fidl_paths(tree.root()).value().size(), 2u);
+        // A listing is read whole and closed before the walk goes below it.
+        DescriptorLimit limit(1);
+        EXPECT_EQ(sorted(walk(tree.root())), sorted({tree.at("a.fidl"), tree.at("sub/deeper/deepest/b.fidl")}));
     }
+    EXPECT_EQ(lowest_free_descriptor(), free_before);
 }
 
 TEST(LossyUtf8, ReplacesEachMaximalInvalidSubpartOnce) {

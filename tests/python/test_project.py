@@ -1,4 +1,5 @@
 """load_fidl_project(dir): the walk, the order, links, and all-or-nothing loading."""
+import contextlib
 import os
 import pathlib
 import resource
@@ -158,20 +159,113 @@ def test_file_names_that_are_not_utf8_are_opened_by_their_bytes(tmp_path):
     ]
 
 
-def test_walk_errors_are_value_errors_with_the_system_text(write_file, tmp_path):
-    deep = tmp_path / "d"
-    for level in range(6):
-        deep = deep / str(level)
-    write_file(str(deep.relative_to(tmp_path) / "x.fidl"), "package x\n")
+def lowest_free_descriptor():
+    probe = os.open("/", os.O_RDONLY)
+    os.close(probe)
+    return probe
+
+
+@contextlib.contextmanager
+def spare_descriptors(count):
+    """Sets the open-file limit so that only `count` more can be open at once."""
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
-    in_use = len(os.listdir("/proc/self/fd"))
-    resource.setrlimit(resource.RLIMIT_NOFILE, (in_use + 2, hard))
+    resource.setrlimit(resource.RLIMIT_NOFILE, (lowest_free_descriptor() + count, hard))
     try:
-        with pytest.raises(ValueError) as raised:
-            velmora.load_fidl_project(str(tmp_path / "d"))
+        yield
     finally:
         resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
+
+
+def test_walk_errors_are_value_errors_with_the_system_text(write_file, tmp_path):
+    write_file("d/x.fidl", "package x\n")
+    with spare_descriptors(0), pytest.raises(ValueError) as raised:
+        velmora.load_fidl_project(str(tmp_path / "d"))
     assert str(raised.value) == "Too many open files (os error 24)"
+
+
+def test_a_deep_tree_loads_with_one_spare_descriptor(write_file, tmp_path):
+    write_file("proj/top.fidl", "package top\n")
+    path = str(tmp_path / "proj")
+    for level in range(1000):
+        path += "/d"
+        os.mkdir(path)
+        if level == 499:
+            write_file(path + "/middle.fidl", "package middle\n")
+    write_file(path + "/bottom.fidl", "package bottom\n")
+    with spare_descriptors(1):
+        files = velmora.load_fidl_project(str(tmp_path / "proj"))
+    assert sorted(f.package.path[0] for f in files) == ["bottom", "middle", "top"]
+
+
+PATH_MAX = os.pathconf("/", "PC_PATH_MAX")
+
+
+class LongPaths:
+    """Directories and files made step by step through directory descriptors,
+    so that their paths may be longer than the system takes; removed the same
+    way, from the bottom."""
+
+    def __init__(self, root):
+        self.path = str(root)
+        os.makedirs(self.path, exist_ok=True)
+        self._descriptors = [os.open(self.path, os.O_RDONLY | os.O_DIRECTORY)]
+        self._made = []
+
+    def descend_to(self, length):
+        """Directories below the current one until its path has `length` bytes."""
+        while len(self.path) < length:
+            room = length - len(self.path) - 1
+            name = "d" * (room if room <= 255 else 127)
+            os.mkdir(name, dir_fd=self._descriptors[-1])
+            self._made.append((self._descriptors[-1], name, True))
+            self._descriptors.append(os.open(name, os.O_RDONLY | os.O_DIRECTORY, dir_fd=self._descriptors[-1]))
+            self.path += "/" + name
+
+    def file(self, name, content):
+        descriptor = os.open(name, os.O_WRONLY | os.O_CREAT, dir_fd=self._descriptors[-1])
+        os.write(descriptor, content.encode())
+        os.close(descriptor)
+        self._made.append((self._descriptors[-1], name, False))
+        return self.path + "/" + name
+
+    def remove(self):
+        for parent, name, is_directory in reversed(self._made):
+            if is_directory:
+                os.rmdir(name, dir_fd=parent)
+            else:
+                os.unlink(name, dir_fd=parent)
+        for descriptor in self._descriptors:
+            os.close(descriptor)
+
+
+@pytest.fixture
+def long_paths(tmp_path):
+    tree = LongPaths(tmp_path / "proj")
+    yield tree
+    tree.remove()
+
+
+# Case: the length of the deepest directory's path, then whether a file named
+# a.fidl in it loads or the load fails naming the file or the directory.
+@pytest.mark.parametrize("directory_length, named", [
+    (PATH_MAX - 8, None),       # proj/…/a.fidl is PATH_MAX - 1 bytes long
+    (PATH_MAX - 7, "file"),     # proj/…/a.fidl is PATH_MAX bytes long
+    (PATH_MAX, "directory"),
+])
+def test_paths_too_long_for_the_system_fail_the_load_naming_them(write_file, tmp_path, long_paths,
+                                                                 directory_length, named):
+    top = str(write_file("proj/top.fidl", "package top\n"))
+    long_paths.descend_to(directory_length)
+    deep = long_paths.file("a.fidl", "package deep\n")
+    if named is None:
+        files = velmora.load_fidl_project(str(tmp_path / "proj"))
+        assert sorted((f.file_path, f.package.path) for f in files) == sorted(
+            [(top, ["top"]), (deep, ["deep"])])
+        return
+    with pytest.raises(ValueError) as raised:
+        velmora.load_fidl_project(str(tmp_path / "proj"))
+    path = deep if named == "file" else long_paths.path
+    assert str(raised.value) == f'File name too long (os error 36): "{path}"'
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="permission bits do not stop root from reading")

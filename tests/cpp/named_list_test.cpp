@@ -1,0 +1,122 @@
+// The index behind the duplicate-name rule: what a look-up costs whatever the
+// names are, and which holder of a name is reported.
+#include "collect/named_list.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velmora::collect {
+namespace {
+
+// Byte order, counting its calls.
+struct CountingOrder {
+    std::size_t* calls;
+    bool operator()(std::string_view a, std::string_view b) const {
+        ++*calls;
+        return a < b;
+    }
+};
+
+// Enumerators over one text, as a parse leaves them; the position of each is
+// its number, so a report tells which one it holds.
+class Enumerators {
+public:
+    Enumerators(std::size_t count, std::string_view prefix) {
+        text_.reserve(count * (prefix.size() + 8));
+        std::vector<std::size_t> ends;
+        char digits[9];
+        for (std::size_t i = 0; i < count; ++i) {
+            text_ += prefix;
+            std::snprintf(digits, sizeof digits, "%08zx", i);
+            text_ += digits;
+            ends.push_back(text_.size());
+        }
+        std::size_t start = 0;
+        for (std::size_t end : ends) {
+            names_.push_back(std::string_view(text_).substr(start, end - start));
+            start = end;
+        }
+    }
+
+    EnumValue record(std::size_t name, Pos position) const {
+        return EnumValue{position, position, {}, names_[name], std::nullopt};
+    }
+
+private:
+    std::string text_;
+    std::vector<std::string_view> names_;
+};
+
+// The positions of the first holder and the newcomer of a failed add.
+std::pair<Pos, Pos> reported(const Result<void>& added) {
+    const auto& pair = std::get<FidlError::Pair<EnumValue>>(added.error().payload());
+    return {pair.first.start_position, pair.second.start_position};
+}
+
+TEST(NamedList, LookUpsStayLogarithmicForNamesAlikeInAllButTheirEnds) {
+    // Names differing only in their last bytes are the costliest to order,
+    // and the ones a hash index gives no protection against once their hash
+    // values are made to meet. Every add costs a bounded number of
+    // comparisons however they are chosen.
+    constexpr std::size_t count = 65'536;
+    const Enumerators names(count, std::string(256, 'n'));
+    std::vector<EnumValue> values;
+    std::size_t comparisons = 0;
+    NamedList list(values, count, CountingOrder{&comparisons});
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_TRUE(list.add(names.record(i, static_cast<Pos>(i))));
+    }
+    for (std::size_t repeated : {std::size_t{0}, count / 2, count - 1}) {
+        const auto added = list.add(names.record(repeated, 999'999));
+        ASSERT_FALSE(added);
+        EXPECT_EQ(reported(added), std::make_pair(static_cast<Pos>(repeated), Pos{999'999}));
+    }
+    EXPECT_EQ(values.size(), count);
+    const double bound = 3.0 * count * std::log2(static_cast<double>(count));
+    EXPECT_LT(static_cast<double>(comparisons), bound) << comparisons << " comparisons";
+}
+
+TEST(NamedList, ReportsTheEarliestHolderWhetherScannedOrIndexed) {
+    struct Case {
+        const char* what;
+        std::vector<std::size_t> handed_in;  // names of the records already in the list
+        std::vector<std::size_t> added;      // names of the records added after
+        Pos first_holder;                    // its position, which is its order of arrival
+    };
+    std::vector<std::size_t> long_with_repeat;
+    for (std::size_t i = 0; i < 20; ++i) long_with_repeat.push_back(i);
+    long_with_repeat.push_back(7);
+    const Case cases[] = {
+        {"short list, scanned", {}, {0, 1, 2, 1}, 1},
+        {"repeat just after the index is built", {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0}, 0},
+        {"repeat of the entry that started the index", {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16}, 16},
+        {"short list handed in", {0, 1, 2}, {5, 2}, 2},
+        {"long list handed in, holding a repeat", long_with_repeat, {41, 7}, 7},
+    };
+    const Enumerators names(64, "v");
+    for (const Case& c : cases) {
+        std::vector<EnumValue> values;
+        Pos position = 0;
+        for (std::size_t name : c.handed_in) values.push_back(names.record(name, position++));
+        NamedList list(values);
+        Result<void> added;
+        for (std::size_t name : c.added) {
+            added = list.add(names.record(name, position++));
+            if (!added) break;
+        }
+        ASSERT_FALSE(added) << c.what;
+        EXPECT_EQ(reported(added), std::make_pair(c.first_holder, position - 1)) << c.what;
+        EXPECT_EQ(values.size(), position - 1) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::collect

@@ -7,6 +7,7 @@
 # Prints one line per interpreter, "NAME PATH", on standard output.
 #
 #   bash scripts/build_interpreters.sh [3.13t] [3.14]
+#   bash scripts/build_interpreters.sh --list     (the names, one a line)
 #
 # VELMORA_INTERPRETERS_DIR  the cache (default ~/.cache/velmora/interpreters)
 # VELMORA_DEBIAN_MIRROR     the Debian archive (default http://deb.debian.org/debian)
@@ -42,6 +43,11 @@ fail() {
 say() {
     echo "build_interpreters: $*" >&2
 }
+
+if [ "${1:-}" = --list ]; then
+    interpreter_table | awk '{print $1}'
+    exit 0
+fi
 
 mkdir -p "$cache" || fail "cannot create the cache folder $cache"
 cache=$(cd "$cache" && pwd -P)
@@ -129,6 +135,10 @@ fetch_sources() {
         say "$package: not to be had from $suite (see $log)"
     done
     tail -n 20 "$log" >&2
+    if grep -q "404" "$log"; then
+        say "the package index names $package files that the archive does not have (404):" \
+            "the index served for those suites is older than the archive's pool"
+    fi
     fail "could not download the $package sources from any of: ${suites//,/ }"
 }
 
@@ -165,6 +175,10 @@ build_one() {
     [ -n "$python" ] || fail "$name: no interpreter in $prefix/bin after make install"
     "$python" -c 'import ssl, ctypes, sqlite3, lzma, bz2, zlib, venv, ensurepip' >>"$log" 2>&1 \
         || fail "$name: the new interpreter lacks a module the tests need (see $log)"
+    if [[ " $* " == *" --disable-gil "* ]]; then
+        "$python" -c 'import sys, sysconfig; sys.exit(not sysconfig.get_config_var("Py_GIL_DISABLED"))' \
+            || fail "$name: configured with --disable-gil, yet the interpreter is not free-threaded"
+    fi
     local seconds=$((SECONDS - started))
     rm -rf "$work"
     {

@@ -171,7 +171,8 @@ build_one() {
     (cd "$source_dir" && run_logged "$name: make" "$log" make -j"$jobs")
     (cd "$source_dir" && run_logged "$name: make install" "$log" make install)
     local python
-    python=$(ls "$prefix"/bin/python3.1[0-9]* 2>/dev/null | grep -E '/python3\.[0-9]+t?$' | head -n 1)
+    # python3.13t before python3.13 (the same file on a free-threaded build).
+    python=$(ls "$prefix"/bin/python3.* 2>/dev/null | grep -E '/python3\.[0-9]+t?$' | sort -r | head -n 1)
     [ -n "$python" ] || fail "$name: no interpreter in $prefix/bin after make install"
     "$python" -c 'import ssl, ctypes, sqlite3, lzma, bz2, zlib, venv, ensurepip' >>"$log" 2>&1 \
         || fail "$name: the new interpreter lacks a module the tests need (see $log)"

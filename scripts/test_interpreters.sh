@@ -16,11 +16,12 @@ mypy_for() {
     esac
 }
 
-# Warning filters beyond -W error. On a free-threaded interpreter the import
-# turns the GIL on with a RuntimeWarning, as the module declares it needs it.
+# Warning filters beyond -W error (pytest matches a -W message literally, as a
+# prefix). On a free-threaded interpreter the import turns the GIL on with a
+# RuntimeWarning, as the module declares it needs it.
 warning_filters_for() {
     case $1 in
-        *t) echo "ignore:The global interpreter lock \\(GIL\\) has been enabled to load module 'velmora':RuntimeWarning" ;;
+        *t) echo "ignore:The global interpreter lock (GIL) has been enabled to load module 'velmora':RuntimeWarning" ;;
     esac
 }
 

@@ -142,17 +142,20 @@ fetch_sources() {
     fail "could not download the $package sources from any of: ${suites//,/ }"
 }
 
-interpreter_path() {
-    local prefix=$1
-    sed -n 's/^python //p' "$prefix/.velmora-built"
+marker_field() {
+    sed -n "s/^$2 //p" "$1/.velmora-built" 2>/dev/null
 }
 
 build_one() {
     local name=$1 package=$2 suites=$3
     shift 3
     local prefix=$cache/$name work=$cache/src/$name log=$cache/logs/$name.log
-    if [ -f "$prefix/.velmora-built" ] && "$(interpreter_path "$prefix")" -c pass 2>/dev/null; then
-        echo "$name $(interpreter_path "$prefix")"
+    local configure=(--prefix="$prefix" --with-ensurepip=no --disable-test-modules
+        --without-system-libmpdec "$@")
+    # Reused only when built with the same options and still able to run.
+    if [ "$(marker_field "$prefix" configure)" = "${configure[*]}" ] \
+        && "$(marker_field "$prefix" python)" -c pass 2>/dev/null; then
+        echo "$name $(marker_field "$prefix" python)"
         return 0
     fi
     rm -rf "$prefix" "$work"
@@ -160,16 +163,17 @@ build_one() {
     : >"$log"
     install_build_dependencies
     prepare_private_apt
-    local started=$SECONDS
+    local started=$SECONDS step=$SECONDS steps=()
     fetch_sources "$package" "$suites" "$work" "$log"
-    local configure=(--prefix="$prefix" --with-ensurepip=no --disable-test-modules
-        --without-system-libmpdec "$@")
+    steps+=("fetch $((SECONDS - step))") && step=$SECONDS
     say "$name: configure ${configure[*]}"
     (cd "$source_dir" && run_logged "$name: configure" "$log" ./configure "${configure[@]}")
-    local built=$SECONDS
+    steps+=("configure $((SECONDS - step))") && step=$SECONDS
     say "$name: make -j$jobs"
     (cd "$source_dir" && run_logged "$name: make" "$log" make -j"$jobs")
+    steps+=("make $((SECONDS - step))") && step=$SECONDS
     (cd "$source_dir" && run_logged "$name: make install" "$log" make install)
+    steps+=("install $((SECONDS - step))")
     local python
     # python3.13t before python3.13 (the same file on a free-threaded build).
     python=$(ls "$prefix"/bin/python3.* 2>/dev/null | grep -E '/python3\.[0-9]+t?$' | sort -r | head -n 1)
@@ -186,9 +190,9 @@ build_one() {
         echo "python $python"
         echo "package $package $source_version"
         echo "configure ${configure[*]}"
-        echo "seconds $seconds (make and install $((SECONDS - built)))"
+        echo "seconds $seconds ($(IFS=,; echo "${steps[*]}" | sed 's/,/, /g'))"
     } >"$prefix/.velmora-built"
-    say "$name: built in ${seconds}s"
+    say "$name: built in ${seconds}s ($(IFS=,; echo "${steps[*]}" | sed 's/,/, /g'))"
     echo "$name $python"
 }
 

@@ -1,6 +1,7 @@
 """The module frame: initialisation, __all__, _respond_42 and the callables' signatures."""
 import importlib
 import inspect
+import re
 import shutil
 import subprocess
 import sys
@@ -54,6 +55,15 @@ def test_reimport_gives_the_same_module():
         sys.modules["velmora"] = first
 
 
+# Either the module refuses, or, where the interpreter checks single-phase
+# modules itself (free-threaded builds do even in a legacy sub-interpreter),
+# the interpreter refuses before the module runs.
+SUB_INTERPRETER_REFUSAL = re.compile(
+    r"velmora does not support sub-interpreters"
+    r"|module velmora does not support loading in subinterpreters"
+)
+
+
 def test_sub_interpreter_import_fails_every_time():
     interpreters = pytest.importorskip("_interpreters")
     interp = interpreters.create("legacy")
@@ -62,7 +72,7 @@ def test_sub_interpreter_import_fails_every_time():
             failure = interpreters.exec(interp, "import velmora")
             assert failure is not None
             assert failure.type.__name__ == "ImportError"
-            assert "sub-interpreter" in failure.msg
+            assert SUB_INTERPRETER_REFUSAL.search(failure.msg), failure.msg
     finally:
         interpreters.destroy(interp)
     assert velmora._respond_42() == 42

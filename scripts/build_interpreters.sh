@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Builds the extra CPython interpreters the Python tests run on, from Debian's
+# CPython source packages, into a cache folder outside the repository:
+#   3.13t  free-threaded CPython 3.13 (python3.13 from trixie, --disable-gil)
+#   3.14   CPython 3.14 (python3.14 from forky, else sid)
+# A finished build leaves a marker and is reused; an unfinished one is redone.
+# Prints one line per interpreter, "NAME PATH", on standard output.
+#
+#   bash scripts/build_interpreters.sh [3.13t] [3.14]
+#   bash scripts/build_interpreters.sh --list     (the names, one a line)
+#
+# VELMORA_INTERPRETERS_DIR  the cache (default ~/.cache/velmora/interpreters)
+# VELMORA_DEBIAN_MIRROR     the Debian archive (default http://deb.debian.org/debian)
+#
+# The sources come through a private sources list and private apt state in the
+# cache: the machine's apt configuration is never changed. Run as root on a
+# fresh Debian 12 machine, the script installs the build dependencies itself.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cache=${VELMORA_INTERPRETERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/interpreters}
+mirror=${VELMORA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+jobs=2
+
+# Name, Debian source package, suites to try in order, extra configure options.
+interpreter_table() {
+    cat <<'EOF'
+3.13t python3.13 trixie --disable-gil
+3.14 python3.14 forky,sid
+EOF
+}
+
+# What configure needs for the modules venv, pip, ssl and the tests use.
+build_dependencies=(build-essential pkg-config dpkg-dev xz-utils debian-archive-keyring
+    libssl-dev zlib1g-dev libffi-dev libbz2-dev liblzma-dev libsqlite3-dev
+    libreadline-dev libncurses-dev uuid-dev libgdbm-dev libexpat1-dev)
+
+fail() {
+    echo "build_interpreters: error: $*" >&2
+    exit 1
+}
+say() {
+    echo "build_interpreters: $*" >&2
+}
+
+if [ "${1:-}" = --list ]; then
+    interpreter_table | awk '{print $1}'
+    exit 0
+fi
+
+mkdir -p "$cache" || fail "cannot create the cache folder $cache"
+cache=$(cd "$cache" && pwd -P)
+case "$cache/" in
+    "$(pwd -P)"/*) fail "the cache $cache is inside the repository; set VELMORA_INTERPRETERS_DIR elsewhere" ;;
+esac
+
+exec 9>"$cache/.lock"
+if ! flock -n 9; then
+    say "waiting for another build in $cache"
+    flock 9
+fi
+
+# Runs a step with its output in the build log; on failure shows the log's end.
+run_logged() {
+    local what=$1 log=$2
+    shift 2
+    if ! "$@" >>"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        fail "$what failed (full log: $log)"
+    fi
+}
+
+install_build_dependencies() {
+    local missing=() package
+    for package in "${build_dependencies[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" != 0 ]; then
+        fail "missing build dependencies; install them with: apt-get install ${missing[*]}"
+    fi
+    say "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || fail "apt-get update failed"
+    apt-get install -y -qq "${missing[@]}" >/dev/null || fail "apt-get install ${missing[*]} failed"
+}
+
+# apt-get with a sources list, state and package cache of its own.
+private_apt() {
+    local tool=$1
+    shift
+    local options=(-o "Dir::Etc::SourceList=$cache/apt/sources.list"
+        -o "Dir::Etc::SourceParts=$cache/apt/sources.list.d"
+        -o "Dir::State=$cache/apt/state" -o "Dir::Cache=$cache/apt/cache")
+    # apt's download user cannot enter root's home; root downloads itself.
+    [ "$(id -u)" = 0 ] && options+=(-o "APT::Sandbox::User=root")
+    "$tool" "${options[@]}" "$@"
+}
+
+apt_ready=
+prepare_private_apt() {
+    [ -n "$apt_ready" ] && return 0
+    [ -r "$keyring" ] || fail "no Debian archive keyring at $keyring (Debian's debian-archive-keyring)"
+    mkdir -p "$cache/apt/sources.list.d" "$cache/apt/state/lists/partial" "$cache/apt/cache/archives/partial"
+    local suites suite
+    suites=$(interpreter_table | awk '{print $3}' | tr ',' '\n' | sort -u)
+    : >"$cache/apt/sources.list"
+    for suite in $suites; do
+        echo "deb-src [signed-by=$keyring] $mirror $suite main" >>"$cache/apt/sources.list"
+    done
+    say "updating the private package index ($(echo $suites))"
+    private_apt apt-get update -qq || fail "apt-get update on the private sources list $cache/apt/sources.list failed"
+    apt_ready=1
+}
+
+# Downloads and unpacks the upstream sources of PACKAGE from the first suite
+# that has them; sets source_dir and source_version.
+fetch_sources() {
+    local package=$1 suites=$2 work=$3 log=$4 suite dsc
+    for suite in ${suites//,/ }; do
+        rm -rf "$work" && mkdir -p "$work"
+        if (cd "$work" && private_apt apt-get source --download-only "$package/$suite") >>"$log" 2>&1; then
+            dsc=$(ls "$work"/*.dsc)
+            source_version=$(awk '/^Version:/ {print $2; exit}' "$dsc")
+            say "$package $source_version from $suite"
+            echo "suite $suite" >>"$log"
+            # Debian's patches fit CPython to the system layout under /usr;
+            # the private prefix wants the upstream tree as released.
+            run_logged "unpacking $dsc" "$log" dpkg-source --skip-debianization -x "$dsc" "$work/tree"
+            source_dir=$work/tree
+            return 0
+        fi
+        say "$package: not to be had from $suite (see $log)"
+    done
+    tail -n 20 "$log" >&2
+    if grep -q "404" "$log"; then
+        say "the package index names $package files that the archive does not have (404):" \
+            "the index served for those suites is older than the archive's pool"
+    fi
+    fail "could not download the $package sources from any of: ${suites//,/ }"
+}
+
+marker_field() {
+    sed -n "s/^$2 //p" "$1/.velmora-built" 2>/dev/null
+}
+
+build_one() {
+    local name=$1 package=$2 suites=$3
+    shift 3
+    local prefix=$cache/$name work=$cache/src/$name log=$cache/logs/$name.log
+    local configure=(--prefix="$prefix" --with-ensurepip=no --disable-test-modules
+        --without-system-libmpdec "$@")
+    # Reused only when built with the same options and still able to run.
+    if [ "$(marker_field "$prefix" configure)" = "${configure[*]}" ] \
+        && "$(marker_field "$prefix" python)" -c pass 2>/dev/null; then
+        echo "$name $(marker_field "$prefix" python)"
+        return 0
+    fi
+    rm -rf "$prefix" "$work"
+    mkdir -p "$cache/logs"
+    : >"$log"
+    install_build_dependencies
+    prepare_private_apt
+    local started=$SECONDS step=$SECONDS steps=()
+    fetch_sources "$package" "$suites" "$work" "$log"
+    steps+=("fetch $((SECONDS - step))") && step=$SECONDS
+    say "$name: configure ${configure[*]}"
+    (cd "$source_dir" && run_logged "$name: configure" "$log" ./configure "${configure[@]}")
+    steps+=("configure $((SECONDS - step))") && step=$SECONDS
+    say "$name: make -j$jobs"
+    (cd "$source_dir" && run_logged "$name: make" "$log" make -j"$jobs")
+    steps+=("make $((SECONDS - step))") && step=$SECONDS
+    (cd "$source_dir" && run_logged "$name: make install" "$log" make install)
+    steps+=("install $((SECONDS - step))")
+    local python
+    # python3.13t before python3.13 (the same file on a free-threaded build).
+    python=$(ls "$prefix"/bin/python3.* 2>/dev/null | grep -E '/python3\.[0-9]+t?$' | sort -r | head -n 1)
+    [ -n "$python" ] || fail "$name: no interpreter in $prefix/bin after make install"
+    "$python" -c 'import ssl, ctypes, sqlite3, lzma, bz2, zlib, venv, ensurepip' >>"$log" 2>&1 \
+        || fail "$name: the new interpreter lacks a module the tests need (see $log)"
+    if [[ " $* " == *" --disable-gil "* ]]; then
+        "$python" -c 'import sys, sysconfig; sys.exit(not sysconfig.get_config_var("Py_GIL_DISABLED"))' \
+            || fail "$name: configured with --disable-gil, yet the interpreter is not free-threaded"
+    fi
+    local seconds=$((SECONDS - started))
+    rm -rf "$work"
+    {
+        echo "python $python"
+        echo "package $package $source_version"
+        echo "configure ${configure[*]}"
+        echo "seconds $seconds ($(IFS=,; echo "${steps[*]}" | sed 's/,/, /g'))"
+    } >"$prefix/.velmora-built"
+    say "$name: built in ${seconds}s ($(IFS=,; echo "${steps[*]}" | sed 's/,/, /g'))"
+    echo "$name $python"
+}
+
+wanted=("$@")
+mapfile -t table < <(interpreter_table)
+for name in "${wanted[@]}"; do
+    printf '%s\n' "${table[@]}" | awk '{print $1}' | grep -qxF -- "$name" \
+        || fail "unknown interpreter $name (known: $(printf '%s\n' "${table[@]}" | awk '{print $1}' | xargs))"
+done
+for row in "${table[@]}"; do
+    read -r name package suites options <<<"$row"
+    if [ ${#wanted[@]} -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qxF -- "$name"; then
+        continue
+    fi
+    # shellcheck disable=SC2086
+    build_one "$name" "$package" "$suites" $options </dev/null
+done

@@ -258,7 +258,7 @@ class _Writer:
         deeper = indent + self.unit
         return f"{indent}version {{\n{deeper}major {major}\n{deeper}minor {minor}{self._tail(0.2)}\n{indent}}}\n"
 
-    def _type_ref(self, local_types, arrays=True):
+    def _type_ref(self, local_types):
         rng = self.rng
         pick = rng.random()
         if pick < 0.2 and self.exports:
@@ -267,13 +267,12 @@ class _Writer:
             name = local_types[rng.randrange(len(local_types))]
         else:
             name = rng.choice(BASIC_TYPES)
-        if arrays and rng.random() < 0.1:
+        if rng.random() < 0.1:
             name += "[]" if rng.random() < 0.7 else " []"
         return name
 
     def _declarations(self, indent, local_types, count, taken):
         """Fields of a structure or the parameters of one block."""
-        rng = self.rng
         out = []
         for _ in range(count):
             annotations = self._maybe_annotations(indent, 0.1)

@@ -1,13 +1,12 @@
 // First-byte shortcuts must not change any outcome: the pruned tree and the
-// refusal line are compared with the exact engine on real, generated and
-// mutated texts.
+// refusal line are compared with the exact engine on real, generated, example
+// and mutated texts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "parse_test_support.hpp"

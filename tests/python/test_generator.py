@@ -1,6 +1,5 @@
 """scripts/generate_fidl.py: exact sizes, the same bytes for the same
 arguments, the shapes its flags ask for, and texts and trees that load."""
-import importlib.util
 import os
 import pathlib
 import re
@@ -12,9 +11,11 @@ import pytest
 import velmora
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "generate_fidl.py"
-spec = importlib.util.spec_from_file_location("generate_fidl", SCRIPT)
-generate_fidl = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(generate_fidl)
+sys.path.insert(0, str(SCRIPT.parent))
+try:
+    import generate_fidl
+finally:
+    sys.path.remove(str(SCRIPT.parent))
 
 
 def run_script(*args, **environment):

@@ -7,10 +7,12 @@ installs it into .venv first). Each case runs in a fresh interpreter
 (bench/case.py). pyfranca is installed into bench/work/peer-venv when
 missing; --quick runs only the smallest case and skips pyfranca when it is
 not installed. Prints a table and writes it as JSON to
-bench/results/latest.json. Inputs come from gen_fidl.py with fixed seeds and
-are cached in bench/work/.
+bench/results/latest.json. Inputs come from scripts/generate_fidl.py with
+fixed seeds and are cached in bench/work/. The real-world corpus case runs
+when VELMORA_CORPUS_DIR names the corpus folder (the one holding real/).
 """
 import argparse
+import hashlib
 import json
 import math
 import os
@@ -23,9 +25,8 @@ HERE = pathlib.Path(__file__).resolve().parent
 REPO = HERE.parent
 WORK = HERE / "work"
 RESULTS = HERE / "results"
-SHARED = pathlib.Path(os.environ.get("VELMORA_SHARED_DIR", REPO.parent / "shared"))
-GENERATOR = SHARED / "tools" / "gen_fidl.py"
-CORPUS = SHARED / "corpus" / "real"
+GENERATOR = REPO / "scripts" / "generate_fidl.py"
+CORPUS_DIR = os.environ.get("VELMORA_CORPUS_DIR")
 
 MB = 1_000_000
 SIZES = {"100KB": 100_000, "1MB": 1 * MB, "10MB": 10 * MB, "100MB": 100 * MB}
@@ -37,8 +38,14 @@ PROJECT_FILES = 1000
 COLLIDING_STAGES = 16
 
 
+def generator_tag():
+    # Cached inputs are named after the generator's text, so a changed
+    # generator makes new ones.
+    return hashlib.sha256(GENERATOR.read_bytes()).hexdigest()[:12]
+
+
 def generated_file(size):
-    path = WORK / f"gen-{size}-seed{SEED}.fidl"
+    path = WORK / f"gen-{size}-seed{SEED}-{generator_tag()}.fidl"
     if not path.exists():
         partial = path.with_suffix(".partial")
         subprocess.run([sys.executable, str(GENERATOR), "--bytes", str(size), "--seed", str(SEED),
@@ -48,9 +55,9 @@ def generated_file(size):
 
 
 def generated_project():
-    path = WORK / f"project-{PROJECT_FILES}-seed{SEED}"
+    path = WORK / f"project-{PROJECT_FILES}-seed{SEED}-{generator_tag()}"
     if not path.exists():
-        partial = WORK / f"project-{PROJECT_FILES}-seed{SEED}.partial"
+        partial = path.with_name(path.name + ".partial")
         subprocess.run(["rm", "-rf", str(partial)], check=True)
         subprocess.run([sys.executable, str(GENERATOR), "--project", str(partial), "--files",
                         str(PROJECT_FILES), "--seed", str(SEED)], check=True)
@@ -173,14 +180,20 @@ def main():
 
     report = {"cases": cases}
     if not args.quick:
-        listing = WORK / "corpus-files.txt"
-        listing.write_text("".join(f"{p}\n" for p in sorted(map(str, CORPUS.rglob("*.fidl")))))
-        accepted = set(run_case(velmora_python, "velmora", "accepts", listing)["accepted"])
-        if peer:
-            accepted &= set(run_case(peer, "pyfranca", "accepts", listing)["accepted"])
-        both = WORK / "corpus-accepted.txt"
-        both.write_text("".join(f"{p}\n" for p in sorted(accepted)))
-        compare(f"FidlFile(path), real corpus ({len(accepted)} files)", "files", both, True, 10)
+        if CORPUS_DIR:
+            corpus = pathlib.Path(CORPUS_DIR) / "real"
+            if not corpus.is_dir():
+                raise SystemExit(f"VELMORA_CORPUS_DIR={CORPUS_DIR} holds no folder real/")
+            listing = WORK / "corpus-files.txt"
+            listing.write_text("".join(f"{p}\n" for p in sorted(map(str, corpus.rglob("*.fidl")))))
+            accepted = set(run_case(velmora_python, "velmora", "accepts", listing)["accepted"])
+            if peer:
+                accepted &= set(run_case(peer, "pyfranca", "accepts", listing)["accepted"])
+            both = WORK / "corpus-accepted.txt"
+            both.write_text("".join(f"{p}\n" for p in sorted(accepted)))
+            compare(f"FidlFile(path), real corpus ({len(accepted)} files)", "files", both, True, 10)
+        else:
+            print("FidlFile(path) on the real corpus: skipped, VELMORA_CORPUS_DIR is not set", flush=True)
         compare(f"load_fidl_project, {PROJECT_FILES} files", "project", generated_project(), True, 3)
         compare("parse + full walk 1MB", "walk", generated_file(SIZES["1MB"]), True, 3)
         compare("parse + full walk 10MB", "walk", generated_file(SIZES["10MB"]), True)

@@ -1,36 +1,47 @@
 #!/usr/bin/env bash
 # Runs the fuzzer on one core.
 #   fuzz/run.sh SECONDS [OUT_DIR]    (default OUT_DIR: build/fuzz)
-# Seeds come from fuzz/regressions, the shared corpus (../shared/corpus beside
-# the checkout, when present; small files) and gen_fidl.py output. New inputs
-# collect in OUT_DIR/corpus, crashes in OUT_DIR/artifacts; the last lines of
-# OUT_DIR/fuzz-0.log give the executions done.
+# Seeds: the example texts (tests/texts), files from scripts/generate_fidl.py
+# and, when VELMORA_CORPUS_DIR names the real-world corpus, its small files.
+# New inputs collect in OUT_DIR/corpus, crashes in OUT_DIR/artifacts; the
+# last lines of OUT_DIR/fuzz-0.log give the executions done.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz/run.sh SECONDS [OUT_DIR]}
 out=${2:-$repo/build/fuzz}
-shared=${VELMORA_SHARED_DIR:-$repo/../shared}
 
 fuzzer=$(bash "$repo/fuzz/build.sh" "$out" | tail -n 1)
 
+# Made afresh each run, so that they follow the texts, the generator and
+# the variable.
+source "$repo/scripts/python313.sh"
+python=$( (find_python313 2>/dev/null && echo "$PYTHON313") || echo python3)
 seeds="$out/seeds"
-if [ ! -d "$seeds" ]; then
-    mkdir -p "$seeds.tmp"
-    if [ -d "$shared/corpus" ]; then
-        find "$shared/corpus" -type f -name '*.fidl' -size -8k -print0 |
-            while IFS= read -r -d '' file; do
-                cp "$file" "$seeds.tmp/$(printf '%s' "$file" | md5sum | cut -c1-16).fidl"
-            done
+rm -rf "$seeds"
+mkdir -p "$seeds"
+(cd "$repo/tests/texts" && find . -type f -name '*.fidl' -print0) |
+    while IFS= read -r -d '' file; do
+        name=${file#./}
+        cp "$repo/tests/texts/$name" "$seeds/text_${name//\//_}"
+    done
+generate() { "$python" "$repo/scripts/generate_fidl.py" "$@"; }
+for seed in 1 2 3 4 5 6 7 8; do
+    generate --bytes 1k --seed "$seed" -o "$seeds/gen_1k_$seed.fidl"
+    generate --bytes 4k --seed "$seed" --commas -o "$seeds/gen_4k_$seed.fidl"
+done
+generate --bytes 2k --seed 9 --crlf -o "$seeds/gen_2k_crlf.fidl"
+generate --bytes 200 --seed 10 -o "$seeds/gen_200.fidl"
+if [ -n "${VELMORA_CORPUS_DIR:-}" ]; then
+    if [ ! -d "$VELMORA_CORPUS_DIR/real" ]; then
+        echo "fuzz: VELMORA_CORPUS_DIR=$VELMORA_CORPUS_DIR holds no folder real/" >&2
+        exit 1
     fi
-    if [ -f "$shared/tools/gen_fidl.py" ]; then
-        python3 -c 'pass' 2>/dev/null && for seed in 1 2 3 4 5 6 7 8; do
-            python3 "$shared/tools/gen_fidl.py" --bytes 1k --seed "$seed" -o "$seeds.tmp/gen_1k_$seed.fidl"
-            python3 "$shared/tools/gen_fidl.py" --bytes 4k --seed "$seed" --commas -o "$seeds.tmp/gen_4k_$seed.fidl"
+    find "$VELMORA_CORPUS_DIR/real" -type f -name '*.fidl' -size -8k -print0 |
+        while IFS= read -r -d '' file; do
+            cp "$file" "$seeds/real_$(printf '%s' "$file" | md5sum | cut -c1-16).fidl"
         done
-        python3 "$shared/tools/gen_fidl.py" --bytes 2k --seed 9 --crlf -o "$seeds.tmp/gen_2k_crlf.fidl"
-    fi
-    mv "$seeds.tmp" "$seeds"
 fi
+echo "fuzz: $(find "$seeds" -type f | wc -l) seeds"
 
 mkdir -p "$out/corpus" "$out/artifacts"
 # Every kept regression input first, each whole and on its own.

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs every test: the C++ unit tests (GoogleTest) and the Python tests (pytest),
 # on a build that treats compiler warnings as errors.
+# The real-world corpus is used when VELMORA_CORPUS_DIR names its folder (the
+# one holding real/); under VELMORA_REQUIRE_CORPUS=1 its tests must not skip.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/python313.sh
+if [ -z "${VELMORA_CORPUS_DIR:-}" ]; then
+    echo "note: VELMORA_CORPUS_DIR is not set: the tests on the real-world corpus are skipped"
+fi
 
 if [ ! -f /usr/include/gtest/gtest.h ]; then
     if [ "$(id -u)" = 0 ]; then
@@ -32,7 +37,7 @@ else
     echo "fuzz smoke skipped: no clang++ 19 or newer (Debian: clang-19 libclang-rt-19-dev)"
 fi
 
-.venv/bin/python -m pytest -q tests/python
+.venv/bin/python -m pytest -q -rs tests/python
 
 # The benchmark's smallest case, to keep the tool working (no time limit).
 .venv/bin/python bench/bench.py --quick --output build/bench-quick.json >/dev/null

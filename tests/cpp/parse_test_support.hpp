@@ -2,13 +2,7 @@
 // refusal line.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -66,45 +60,6 @@ inline Outcome parse_capturing(std::string_view text, ParseOptions options = {})
     Outcome outcome;
     outcome.tree = parse(text, FailureSink{capture_line, &outcome}, options);
     return outcome;
-}
-
-inline std::string shared_dir() {
-    if (const char* dir = std::getenv("VELMORA_SHARED_DIR")) {
-        return dir;
-    }
-#ifdef VELMORA_SHARED_DIR
-    return VELMORA_SHARED_DIR;
-#else
-    return "";
-#endif
-}
-
-inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A text from the project's generator, made in the temp dir and read back;
-// empty when the generator is not at hand.
-inline std::string generate(const std::string& size, int seed, const std::string& flags = "") {
-    std::string tool = shared_dir() + "/tools/gen_fidl.py";
-    if (shared_dir().empty() || !std::ifstream(tool)) {
-        return "";
-    }
-    const char* python = std::getenv("VELMORA_PYTHON");
-    // Named by process, since ctest runs tests side by side.
-    std::string out = ::testing::TempDir() + "velmora_gen_" + std::to_string(getpid()) + "_" +
-                      size + "_" + std::to_string(seed) + ".fidl";
-    std::string command = std::string(python != nullptr ? python : "python3") + " " + tool +
-                          " --bytes " + size + " --seed " + std::to_string(seed) + " " + flags + " -o " + out;
-    if (std::system(command.c_str()) != 0) {
-        return "";
-    }
-    std::string text = read_file(out);
-    std::remove(out.c_str());
-    return text;
 }
 
 }  // namespace velmora::parser::testing

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "parse_test_support.hpp"
+#include "test_data.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 
@@ -18,9 +19,7 @@ namespace {
 
 using testing::FlatNode;
 using testing::flatten;
-using testing::generate;
 using testing::parse_capturing;
-using testing::shared_dir;
 using R = Rules;
 
 // The raw store of one parse, memo released.
@@ -270,10 +269,7 @@ TEST(Limits, MegabyteExponentChainIsRefusedWithoutCrash) {
 }
 
 TEST(Limits, TenMegabyteGeneratedFileParses) {
-    std::string text = generate("10M", 1);
-    if (text.empty()) {
-        GTEST_SKIP() << "generator not found under " << shared_dir();
-    }
+    std::string text = test_data::generate("10M", 1);
     ASSERT_EQ(text.size(), 10U * 1024 * 1024);
     auto outcome = parse_capturing(text);
     ASSERT_TRUE(outcome.tree.has_value()) << outcome.printed;

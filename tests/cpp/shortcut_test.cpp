@@ -1,27 +1,27 @@
 // First-byte shortcuts must not change any outcome: the pruned tree and the
-// refusal line are compared with the exact engine on real, generated and
-// mutated texts.
+// refusal line are compared with the exact engine on real, generated, example
+// and mutated texts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "parse_test_support.hpp"
+#include "test_data.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 
 namespace velmora::parser {
 namespace {
 
+using test_data::corpus_files;
+using test_data::generate;
+using test_data::read_file;
 using testing::flatten;
-using testing::generate;
 using testing::parse_capturing;
-using testing::read_file;
-using testing::shared_dir;
 
 // Returns whether the text was accepted, for the callers' tallies.
 bool expect_same_outcome(const std::string& text, const std::string& label) {
@@ -35,30 +35,11 @@ bool expect_same_outcome(const std::string& text, const std::string& label) {
     return exact.tree.has_value();
 }
 
-std::vector<std::string> corpus_files() {
-    std::vector<std::string> paths;
-    std::filesystem::path root = shared_dir() + "/corpus/real";
-    std::error_code error;
-    if (shared_dir().empty() || !std::filesystem::is_directory(root, error)) {
-        return paths;
-    }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".fidl") {
-            paths.push_back(entry.path().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
 std::vector<std::string> generated_texts() {
     std::vector<std::string> texts;
     for (const auto& [size, seed, flags] :
          {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"}}) {
-        std::string text = generate(size, seed, flags);
-        if (!text.empty()) {
-            texts.push_back(std::move(text));
-        }
+        texts.push_back(generate(size, seed, flags));
     }
     return texts;
 }
@@ -102,7 +83,7 @@ TEST(Shortcuts, SkipEvaluationsButKeepEveryOutcome) {
 TEST(Shortcuts, SameTreesOnRealFiles) {
     auto paths = corpus_files();
     if (paths.empty()) {
-        GTEST_SKIP() << "no corpus under " << shared_dir();
+        VELMORA_SKIP_WITHOUT_CORPUS("no real-world corpus: VELMORA_CORPUS_DIR names none");
     }
     int accepted = 0;
     for (const std::string& path : paths) {
@@ -115,12 +96,22 @@ TEST(Shortcuts, SameTreesOnRealFiles) {
 
 TEST(Shortcuts, SameTreesOnGeneratedFiles) {
     auto texts = generated_texts();
-    if (texts.empty()) {
-        GTEST_SKIP() << "generator not found under " << shared_dir();
-    }
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_FALSE(texts[i].empty()) << "generated #" << i;
         EXPECT_TRUE(expect_same_outcome(texts[i], "generated #" + std::to_string(i)));
     }
+}
+
+TEST(Shortcuts, SameTreesOnExampleTexts) {
+    auto paths = test_data::example_text_files();
+    ASSERT_FALSE(paths.empty());
+    int accepted = 0;
+    for (const std::string& path : paths) {
+        accepted += expect_same_outcome(read_file(path), path) ? 1 : 0;
+    }
+    // The refused examples include one the parser refuses.
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, static_cast<int>(paths.size()));
 }
 
 // Byte deletions, insertions of bytes that matter to the grammar, and
@@ -152,15 +143,16 @@ std::string mutate(const std::string& base, std::mt19937& random) {
 }
 
 TEST(Shortcuts, SameTreesOnMutatedTexts) {
+    // Generated texts, the examples (every construct, written by hand) and,
+    // when at hand, every 20th real file, so that the mix holds annotations
+    // and comments of many authors without running the whole corpus again.
     std::vector<std::string> bases = generated_texts();
+    for (const std::string& path : test_data::example_text_files()) {
+        bases.push_back(read_file(path));
+    }
     auto paths = corpus_files();
-    // Every 20th real file, so that the mix holds annotations and comments
-    // of many authors without running the whole corpus again.
     for (std::size_t i = 0; i < paths.size(); i += 20) {
         bases.push_back(read_file(paths[i]));
-    }
-    if (bases.empty()) {
-        GTEST_SKIP() << "no generator and no corpus under " << shared_dir();
     }
     std::mt19937 random(20240601);
     int accepted = 0;

@@ -3,16 +3,17 @@
 
 #include "collect/fidl_file.hpp"
 #include "parse_test_support.hpp"
+#include "test_data.hpp"
 
 namespace velmora::collect {
 namespace {
 
-using parser::testing::generate;
+using test_data::generate;
 using parser::testing::parse_capturing;
 
 TEST(WholeFile, TenMegabyteGeneratedFileBuilds) {
     std::string text = generate("10M", 2, "--crlf --commas");
-    if (text.empty()) GTEST_SKIP() << "generator not found";
+    ASSERT_FALSE(text.empty());
     auto parsed = parse_capturing(text);
     ASSERT_TRUE(parsed.tree.has_value()) << parsed.printed;
     const std::size_t size = text.size();

@@ -1,3 +1,4 @@
+import os
 import pathlib
 
 import pytest
@@ -56,3 +57,20 @@ def write_file(tmp_path):
         return path
 
     return write
+
+
+@pytest.fixture
+def corpus_dir():
+    """The real-world corpus folder that VELMORA_CORPUS_DIR names (it holds
+    real/). Without the variable the test is skipped, or fails under
+    VELMORA_REQUIRE_CORPUS=1, as in CI."""
+    named = os.environ.get("VELMORA_CORPUS_DIR")
+    if not named:
+        why = "no real-world corpus: VELMORA_CORPUS_DIR is not set"
+        if os.environ.get("VELMORA_REQUIRE_CORPUS") == "1":
+            pytest.fail(why + " (VELMORA_REQUIRE_CORPUS=1 makes this a failure)")
+        pytest.skip(why)
+    corpus = pathlib.Path(named)
+    if not (corpus / "real").is_dir():
+        pytest.fail(f"VELMORA_CORPUS_DIR={named} holds no folder real/")
+    return corpus

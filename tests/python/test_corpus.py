@@ -1,13 +1,10 @@
-"""Every real-world file in the shared corpus gets an answer: a model whose
-every attribute and str() can be read, or a ValueError with a message."""
-import pathlib
+"""Every real-world file of the corpus that VELMORA_CORPUS_DIR names gets an
+answer: a model whose every attribute and str() can be read, or a ValueError
+with a message."""
 import types
-
-import pytest
 
 import velmora
 
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"
 # Files inside the accepted subset according to the corpus classification.
 # The parser accepts 243 files, of which the model builder refuses 69 (mostly
 # duplicate names). The language is a fixed subset and the corpus does not
@@ -32,9 +29,8 @@ def walk(value):
             walk(getattr(value, name))
 
 
-@pytest.mark.skipif(not CORPUS.is_dir(), reason="the shared corpus is not beside the checkout")
-def test_every_corpus_file_loads_or_is_refused(capsys):
-    files = sorted(path for path in CORPUS.rglob("*.fidl") if path.is_file())
+def test_every_corpus_file_loads_or_is_refused(corpus_dir, capsys):
+    files = sorted(path for path in (corpus_dir / "real").rglob("*.fidl") if path.is_file())
     loaded = not_utf8 = parse_refused = model_refused = 0
     for path in files:
         try:

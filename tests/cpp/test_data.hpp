@@ -1,0 +1,111 @@
+// Inputs of the tests that come from files: the example texts, texts from
+// the project's generator, and the real-world corpus when the environment
+// names its folder.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace velmora::test_data {
+
+inline std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The .fidl files below a folder, sorted, so that runs are repeatable.
+inline std::vector<std::string> fidl_files_below(const std::filesystem::path& root) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".fidl") {
+            paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// The project's example texts, the refused ones included.
+inline std::vector<std::string> example_text_files() { return fidl_files_below(VELMORA_TEXTS_DIR); }
+
+// The corpus folder named by VELMORA_CORPUS_DIR (it holds real/), or empty.
+inline std::string corpus_dir() {
+    const char* dir = std::getenv("VELMORA_CORPUS_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+// Under VELMORA_REQUIRE_CORPUS=1 (as in CI) a corpus test that cannot run
+// is a failure, not a skip.
+inline bool corpus_required() {
+    const char* required = std::getenv("VELMORA_REQUIRE_CORPUS");
+    return required != nullptr && std::string(required) == "1";
+}
+
+// The real files of the corpus; empty when VELMORA_CORPUS_DIR is unset. A
+// variable that names a folder without real/ in it is a mistake of the
+// caller, reported as a failure.
+inline std::vector<std::string> corpus_files() {
+    if (corpus_dir().empty()) {
+        return {};
+    }
+    std::filesystem::path root = std::filesystem::path(corpus_dir()) / "real";
+    std::error_code error;
+    if (!std::filesystem::is_directory(root, error)) {
+        ADD_FAILURE() << "VELMORA_CORPUS_DIR=" << corpus_dir() << " holds no folder real/";
+        return {};
+    }
+    return fidl_files_below(root);
+}
+
+inline std::string shell_quoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+// A text from scripts/generate_fidl.py, made in the temp dir and read back.
+// The interpreter is VELMORA_PYTHON, else the one the build was configured
+// with. A generator that fails is a test failure, and the text is empty.
+inline std::string generate(const std::string& size, int seed, const std::string& flags = "") {
+    const char* python = std::getenv("VELMORA_PYTHON");
+    // Named by process, since ctest runs tests side by side.
+    std::string out = ::testing::TempDir() + "velmora_gen_" + std::to_string(getpid()) + "_" + size + "_" +
+                      std::to_string(seed) + ".fidl";
+    std::string command = shell_quoted(python != nullptr ? python : VELMORA_PYTHON) + " " +
+                          shell_quoted(VELMORA_GENERATOR) + " --bytes " + size + " --seed " +
+                          std::to_string(seed) + " " + flags + " -o " + shell_quoted(out);
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "the generator failed: " << command;
+        return "";
+    }
+    std::string text = read_file(out);
+    std::remove(out.c_str());
+    return text;
+}
+
+}  // namespace velmora::test_data
+
+// Skips the current test, or fails it when the run requires the corpus.
+#define VELMORA_SKIP_WITHOUT_CORPUS(why)                                            \
+    do {                                                                            \
+        if (::velmora::test_data::corpus_required()) {                              \
+            FAIL() << why << " (VELMORA_REQUIRE_CORPUS=1 makes this a failure)";    \
+        }                                                                           \
+        GTEST_SKIP() << why;                                                        \
+    } while (false)

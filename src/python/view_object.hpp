@@ -10,6 +10,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <new>
 #include <optional>
@@ -118,18 +119,21 @@ PyObject* view_str(PyObject* self) {
 template <class R>
 struct GetsetVisitor {
     std::vector<PyGetSetDef>& defs;
+    std::deque<std::string>& docs;  // a deque: the texts stay where they are
     template <auto Member>
-    void field(const char* name) {
-        defs.push_back({name, &get_field<R, Member>, nullptr, nullptr, nullptr});
+    void field(const char* name, const char* holds) {
+        docs.push_back(view::attribute_doc<R, Member>(holds));
+        defs.push_back({name, &get_field<R, Member>, nullptr, docs.back().c_str(), nullptr});
     }
 };
 
 // The read-only attributes of R, in field order, ended by the sentinel.
 template <class R>
 PyGetSetDef* getsets() {
+    static std::deque<std::string> docs;
     static std::vector<PyGetSetDef> table = [] {
         std::vector<PyGetSetDef> defs;
-        view::fields(GetsetVisitor<R>{defs}, static_cast<const R*>(nullptr));
+        view::fields(GetsetVisitor<R>{defs, docs}, static_cast<const R*>(nullptr));
         defs.push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
         return defs;
     }();

@@ -1,9 +1,27 @@
-"""The shipped type stubs agree with the built module."""
-import shutil
+"""The shipped type stubs agree with the built module: the stub checker finds
+no difference in signatures, and every attribute carries the module's own
+docstring and the type that docstring names."""
+import importlib.util
+import pathlib
 import subprocess
 import sys
 
 import pytest
+
+import velmora
+
+REPO = pathlib.Path(__file__).resolve().parents[2]
+
+
+def load_stub_writer():
+    spec = importlib.util.spec_from_file_location("gen_stubs", REPO / "scripts" / "gen_stubs.py")
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def shipped_stubs():
+    return pathlib.Path(velmora.__file__).parent / "velmora-stubs" / "__init__.pyi"
 
 
 def test_stubtest_finds_no_difference():
@@ -14,3 +32,30 @@ def test_stubtest_finds_no_difference():
         text=True,
     )
     assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_shipped_stubs_are_written_from_the_module():
+    assert shipped_stubs().read_text() == load_stub_writer().render(velmora)
+
+
+@pytest.mark.parametrize("type_text, expected", [
+    ("str", "str"),
+    ("int or None", "int | None"),
+    ("list of str", "list[str]"),
+    ("list of FidlMethod", "list[FidlMethod]"),
+    ("FidlVersion or None", "FidlVersion | None"),
+    ("pathlib.Path", "pathlib.Path"),
+])
+def test_docstring_types_become_annotations(type_text, expected):
+    assert load_stub_writer().annotation(type_text) == expected
+
+
+def test_every_attribute_says_what_it_holds_and_its_type():
+    writer = load_stub_writer()
+    for name in velmora.__all__:
+        value = getattr(velmora, name)
+        if not isinstance(value, type):
+            continue
+        for attribute, doc in writer.attributes(value):
+            assert writer.TYPE_AT_END.search(doc), f"{name}.{attribute}: {doc!r}"
+            assert "\n" not in doc

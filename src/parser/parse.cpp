@@ -25,44 +25,45 @@ void write_line_to_stdout(void*, std::string_view line) {
     std::fflush(stdout);
 }
 
-std::optional<Publisher> parse(std::string_view text, FailureSink sink, ParseOptions options) {
+Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions options) {
     // Positions are 32 bits: a text of 2^32 bytes or more is refused before
     // any matching, as "Failed with : (false, 0)", the line of a text that
     // holds no package declaration.
     if (text.size() > std::numeric_limits<Pos>::max()) {
         refuse(sink, false, 0);
-        return std::nullopt;
+        return {std::nullopt, Cutoff::none};
     }
     Source source(text);
-    std::optional<Publisher> tree;
+    Parsed parsed;
     Match outcome{false, 0};
-    bool stopped = false;
-    bool out_of_nodes = false;
     {
         Context context(source, options.shortcuts ? &rule_start_sets() : nullptr);
         outcome = invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
-        stopped = context.stopped;
-        out_of_nodes = context.out_of_nodes;
-        if (outcome.matched && outcome.end == source.length() && !stopped) {
+        parsed.cutoff = context.cutoff;
+        if (outcome.matched && outcome.end == source.length() && !context.stopped()) {
             // The memo goes before pruning, which needs no more than the store.
             context.cache.release();
-            tree = prune(context.store);
-            out_of_nodes = !tree.has_value();
+            parsed.tree = prune(context.store);
+            if (!parsed.tree) parsed.cutoff = Cutoff::node_limit;
         }
     }
     // A parse that needed 2^32 nodes or more (raw or pruned) cannot be
     // numbered; it is refused as "Failed with : (false, 0)" too.
-    if (out_of_nodes) {
+    if (parsed.cutoff == Cutoff::node_limit) {
         refuse(sink, false, 0);
-        return std::nullopt;
+        return parsed;
     }
-    // A parse stopped at the depth bound reports where the Grammar match
-    // ended once every invocation from the cut on had failed: the start of
-    // the declaration holding the too deep nesting.
-    if (!tree) {
+    // A parse stopped at the depth bound or the stack's limit reports where
+    // the Grammar match ended once every invocation from the cut on had
+    // failed: the start of the declaration holding the too deep nesting.
+    if (!parsed.tree) {
         refuse(sink, outcome.matched, outcome.end);
     }
-    return tree;
+    return parsed;
+}
+
+std::optional<Publisher> parse(std::string_view text, FailureSink sink, ParseOptions options) {
+    return parse_with_cutoff(text, sink, options).tree;
 }
 
 }  // namespace velmora::parser

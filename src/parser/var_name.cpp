@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "common/fault.hpp"
+#include "common/native_stack.hpp"
+#include "parser/rules.hpp"
 
 namespace velmora::parser {
 
@@ -40,10 +42,12 @@ constexpr StartSets::ByByte no_rule = filled_with(0);
 Context::Context(const Source& source, const StartSets* shortcuts)
     : store(raw_capacity(source.length())),
       cache(source.length(), raw_capacity(source.length())),
-      admitted(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule) {}
+      admitted(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule),
+      counted(shortcuts != nullptr ? &shortcuts->by_byte() : &rule_start_sets().by_byte()),
+      stack_floor(velmora::stack_floor(stack_margin)) {}
 
-void Context::stop() noexcept {
-    stopped = true;
+void Context::stop(Cutoff cause) noexcept {
+    cutoff = cause;
     admitted = &no_rule;
 }
 
@@ -57,25 +61,42 @@ constexpr NodeIndex no_node = 0;  // the root is never an evaluation
                                             const Source& source, Pos position) {
     expect(parent == context.running, "rule invoked with a parent whose body is not running");
     expect(position <= source.length(), "rule invoked past the end of the text");
-    if (context.depth >= max_rule_depth) {
-        context.stop();
+    const bool counts = context.uncounted == 0 &&
+                        ((*context.counted)[source.byte_or_end(position)] & rule_bit(rule)) != 0;
+    if (counts && context.depth >= max_rule_depth) {
+        context.stop(Cutoff::depth_bound);
+        return no_node;
+    }
+    // Every evaluation, counted or not, checks the stack: the margin then
+    // only has to cover what runs between two evaluations.
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < context.stack_floor) {
+        context.stop(Cutoff::stack_limit);
         return no_node;
     }
     if (!context.store.can_add_node()) {
-        context.stop();
-        context.out_of_nodes = true;
+        context.stop(Cutoff::node_limit);
         return no_node;
     }
     NodeIndex node = context.store.add_node(rule);
     context.cache.add_node();
     context.running = node;
-    ++context.depth;
+    if (counts) {
+        ++context.depth;
+    } else {
+        ++context.uncounted;
+    }
     return node;
 }
 
 [[gnu::noinline]] void close_evaluation(Context& context, NodeIndex node, NodeIndex parent,
                                         const Source& source, Pos position, Match outcome) {
-    --context.depth;
+    // Uncounted evaluations nest only inside counted ones, so the innermost
+    // open evaluation is counted exactly when none uncounted is open.
+    if (context.uncounted != 0) {
+        --context.uncounted;
+    } else {
+        --context.depth;
+    }
     context.running = parent;
     expect(outcome.matched ? outcome.end >= position && outcome.end <= source.length()
                            : outcome.end == position,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/large_memory.hpp"
+#include "parser/cutoff.hpp"
 #include "parser/publisher.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
@@ -116,10 +117,30 @@ private:
 
 // Nesting bound for rule invocations. Far above any real file (they nest a
 // few dozen deep), but a number's exponent is itself an integer with an
-// exponent, so «1e1e1e…» would otherwise nest as deep as the text is long and
-// overflow the native stack. An invocation past the bound is a non-match and
-// stops the parse (see `Context::stopped`).
+// exponent, so «1e1e1e…» would otherwise nest as deep as the text is long.
+// An invocation past the bound is a non-match and stops the parse (see
+// `Context::cutoff`).
+//
+// Only invocations that the start sets admit count toward it, in both
+// modes. Without shortcuts, an invocation outside its start set fails at its
+// first byte, and so does everything it invokes there; with them, it never
+// runs. Counting the admitted ones, below counted parents only, gives both
+// modes the same sequence of counted invocations at the same depths, so the
+// bound cuts the same texts in both.
 inline constexpr std::uint32_t max_rule_depth = 2000;
+
+// Native stack kept free below the last check: a rule body and the leaf
+// matchers it calls, allocation (malloc, mremap), unwinding a C++
+// exception (its first throw may also run the dynamic linker), and a signal
+// handler's frame. Sanitizer frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool address_sanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+inline constexpr std::size_t stack_margin = std::size_t{address_sanitized ? 64U : 32U} << 10;
 
 // The state of one parse.
 class Context {
@@ -136,23 +157,32 @@ public:
         return ((*admitted)[source.byte_or_end(position)] & rules) != 0;
     }
     // Ends the parse: every later invocation is a non-match.
-    void stop() noexcept;
+    void stop(Cutoff cause) noexcept;
+    bool stopped() const noexcept { return cutoff != Cutoff::none; }
 
     RawStore store;
     Cache cache;
     // By byte (256: end of text), the rules `may_begin` lets through: the
     // start sets turned around, all rules without them, none once stopped.
     const StartSets::ByByte* admitted;
+    // The grammar's start sets by byte, in both modes: which evaluations
+    // count toward the depth bound.
+    const StartSets::ByByte* counted;
     // The node whose body is running: the parent of every invocation.
     NodeIndex running = 0;
+    // Open evaluations that count toward the bound, and the open ones that
+    // do not (only without shortcuts; all inside the innermost counted one).
     std::uint32_t depth = 0;
-    // Set when an invocation passed the depth bound or found no 32-bit node
-    // index left. From then on every invocation is a non-match without node
-    // or memo entry, and the driver refuses the text: failing only the one
-    // invocation would let a cut-off match stand, e.g. the rest of a too deep
-    // «1e1e1…» chain would pass as a second enumerator named «e1e1…».
-    bool stopped = false;
-    bool out_of_nodes = false;
+    std::uint32_t uncounted = 0;
+    // An evaluation whose frame lies below this address stops the parse.
+    std::uintptr_t stack_floor;
+    // Set when an invocation passed the depth bound, found the native stack
+    // too low or found no 32-bit node index left. From then on every
+    // invocation is a non-match without node or memo entry, and the driver
+    // refuses the text: failing only the one invocation would let a cut-off
+    // match stand, e.g. the rest of a too deep «1e1e1…» chain would pass as
+    // a second enumerator named «e1e1…».
+    Cutoff cutoff = Cutoff::none;
 };
 
 // The memo miss of `invoke_rule`: creates the node, runs the body, records

@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "common/memory_room.hpp"
+#include "common/memory_shortage.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 
@@ -18,6 +20,27 @@ void refuse(FailureSink sink, bool result, Pos end) {
     line += ")\n";
     sink.write(sink.context, line);
 }
+
+// Below this the check is not worth its reading of /proc: the allocations
+// themselves fail as fast.
+constexpr std::size_t checked_need = std::size_t{16} << 20;
+
+// Refuses at once a text whose parse certainly cannot get the memory it
+// takes before matching anything, rather than after reading it part way.
+void check_memory_for(Pos length) {
+    const std::size_t need = least_parse_bytes(length);
+    if (need < checked_need) return;
+    std::optional<std::uint64_t> room = memory_room();
+    if (!room || *room >= need) return;
+    throw MemoryShortage("a text of " + byte_size(length) + " needs at least " + byte_size(need) +
+                         " of memory to be parsed; " + byte_size(*room) + " are available");
+}
+
+[[noreturn]] void ran_out(Pos length, std::size_t held) {
+    throw MemoryShortage("parsing a text of " + byte_size(length) + " ran out of memory after taking " +
+                         byte_size(held));
+}
+
 }  // namespace
 
 void write_line_to_stdout(void*, std::string_view line) {
@@ -34,18 +57,31 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
         return {std::nullopt, Cutoff::none};
     }
     Source source(text);
+    check_memory_for(source.length());
     Parsed parsed;
     Match outcome{false, 0};
-    {
+    std::size_t held = 0;
+    try {
         Context context(source, options.shortcuts ? &rule_start_sets() : nullptr);
-        outcome = invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
-        parsed.cutoff = context.cutoff;
-        if (outcome.matched && outcome.end == source.length() && !context.stopped()) {
-            // The memo goes before pruning, which needs no more than the store.
-            context.cache.release();
-            parsed.tree = prune(context.store);
-            if (!parsed.tree) parsed.cutoff = Cutoff::node_limit;
+        try {
+            outcome = invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
+            parsed.cutoff = context.cutoff;
+            if (outcome.matched && outcome.end == source.length() && !context.stopped()) {
+                // The memo and the store's unused room go before pruning,
+                // which needs no more than the store.
+                context.cache.release();
+                context.store.shrink_to_fit();
+                parsed.tree = prune(context.store);
+                if (!parsed.tree) parsed.cutoff = Cutoff::node_limit;
+            }
+        } catch (const std::bad_alloc&) {
+            held = context.store.reserved_bytes() + context.cache.reserved_bytes();
+            throw;
         }
+    } catch (const MemoryShortage&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        ran_out(source.length(), held);
     }
     // A parse that needed 2^32 nodes or more (raw or pruned) cannot be
     // numbered; it is refused as "Failed with : (false, 0)" too.

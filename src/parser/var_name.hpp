@@ -85,6 +85,11 @@ class Cache {
 public:
     Cache(Pos length, std::size_t node_capacity);
 
+    // The bytes of the heads of a text of `length` bytes.
+    static constexpr std::size_t head_bytes(Pos length) noexcept {
+        return ((std::size_t{length} >> block_shift) + 1) * sizeof(NodeIndex);
+    }
+
     // The node of the finished evaluation of `rule` at `position`, plus one;
     // 0 when there is none.
     NodeIndex find(const RawStore& store, Rules rule, Pos position) const {
@@ -98,6 +103,10 @@ public:
     }
     // Keeps the link array as long as the node store.
     void add_node() { links_.push_back(0); }
+    // Bytes held, used or not.
+    std::size_t reserved_bytes() const noexcept {
+        return heads_.size() * sizeof(NodeIndex) + links_.reserved_bytes();
+    }
     // Records a finished evaluation, whose node already holds its start; an
     // entry is never replaced, since each (rule, position) is evaluated at
     // most once.
@@ -112,7 +121,7 @@ private:
     static constexpr unsigned block_shift = 4;
 
     ZeroedArray<NodeIndex> heads_;
-    std::vector<NodeIndex> links_;
+    GrowableArray<NodeIndex> links_;
 };
 
 // Nesting bound for rule invocations. Far above any real file (they nest a
@@ -165,15 +174,18 @@ public:
     // By byte (256: end of text), the rules `may_begin` lets through: the
     // start sets turned around, all rules without them, none once stopped.
     const StartSets::ByByte* admitted;
-    // The grammar's start sets by byte, in both modes: which evaluations
-    // count toward the depth bound.
+    // Without shortcuts, the grammar's start sets by byte: which evaluations
+    // count toward the depth bound. With them every evaluation that runs was
+    // admitted, and counts (null): the depth is the number of open ones.
     const StartSets::ByByte* counted;
     // The node whose body is running: the parent of every invocation.
     NodeIndex running = 0;
-    // Open evaluations that count toward the bound, and the open ones that
-    // do not (only without shortcuts; all inside the innermost counted one).
-    std::uint32_t depth = 0;
-    std::uint32_t uncounted = 0;
+    // Without shortcuts, the number of evaluations that were open when the
+    // outermost open uncounted one began; `all_counted` when none is open.
+    // Uncounted evaluations only nest inside counted ones, so the open
+    // counted evaluations are the open ones below that number.
+    static constexpr std::size_t all_counted = ~std::size_t{0};
+    std::size_t uncounted_from = all_counted;
     // An evaluation whose frame lies below this address stops the parse.
     std::uintptr_t stack_floor;
     // Set when an invocation passed the depth bound, found the native stack
@@ -184,6 +196,10 @@ public:
     // a second enumerator named «e1e1…».
     Cutoff cutoff = Cutoff::none;
 };
+
+// The least memory a parse of a text of `length` bytes takes before it
+// matches anything: the memo's heads and the first room for nodes.
+std::size_t least_parse_bytes(Pos length);
 
 // The memo miss of `invoke_rule`: creates the node, runs the body, records
 // the outcome.

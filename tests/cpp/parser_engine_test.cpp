@@ -236,7 +236,7 @@ TEST(Limits, DepthBoundStopsRunawayNesting) {
     Match m = invoke_rule(R::number, raw.context, 0, raw.source, 0, left_recursive);
     EXPECT_FALSE(m.matched);
     EXPECT_EQ(raw.context.cutoff, Cutoff::depth_bound);
-    EXPECT_EQ(raw.context.depth, 0U);
+    EXPECT_EQ(raw.store().open_count(), 0U);
     // One node per level below the bound; the cut invocation made none.
     EXPECT_EQ(raw.store().size(), std::size_t{max_rule_depth} + 1);
 }

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/memory_shortage.hpp"
+
 namespace velmora::binding {
 
 namespace {
@@ -92,6 +94,8 @@ void translate_current_exception() {
         throw;
     } catch (const PythonErrorSet&) {
         if (!PyErr_Occurred()) raise_fault("a Python error was reported but none is set");
+    } catch (const MemoryShortage& shortage) {
+        PyErr_SetString(PyExc_MemoryError, shortage.what());
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::length_error&) {

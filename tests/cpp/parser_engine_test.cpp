@@ -2,6 +2,7 @@
 // pruning, and the limits that keep hostile input from crashing the process.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <ucontext.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -309,6 +310,40 @@ TEST(Limits, SmallThreadStackRefusesDeepNestingWithoutCrash) {
     EXPECT_FALSE(run.parsed.tree.has_value());
     EXPECT_EQ(run.parsed.cutoff, Cutoff::stack_limit);
     EXPECT_EQ(run.printed.printed, "Failed with : (true, 10)\n");
+}
+
+// Coroutine libraries run code on stacks of their own, outside the bounds
+// the thread library knows: the floor is then guessed below the caller, so
+// ordinary texts still parse and deep ones still stop.
+struct ForeignStackRun {
+    std::vector<std::string> texts;
+    std::vector<Parsed> parsed;
+    ucontext_t caller{};
+    ucontext_t callee{};
+};
+ForeignStackRun* foreign_run = nullptr;
+
+void parse_on_foreign_stack() {
+    for (const std::string& text : foreign_run->texts) {
+        foreign_run->parsed.push_back(parse_with_cutoff(text, FailureSink{[](void*, std::string_view) {}, nullptr}));
+    }
+}
+
+TEST(Limits, ParseOnAStackTheThreadDoesNotKnow) {
+    ForeignStackRun run;
+    run.texts = {enumeration_with_value("12"), enumeration_with_value(exponent_chain(5000))};
+    std::vector<char> stack(256 * 1024);
+    ASSERT_EQ(getcontext(&run.callee), 0);
+    run.callee.uc_stack.ss_sp = stack.data();
+    run.callee.uc_stack.ss_size = stack.size();
+    run.callee.uc_link = &run.caller;
+    makecontext(&run.callee, parse_on_foreign_stack, 0);
+    foreign_run = &run;
+    ASSERT_EQ(swapcontext(&run.caller, &run.callee), 0);
+    ASSERT_EQ(run.parsed.size(), 2U);
+    EXPECT_TRUE(run.parsed[0].tree.has_value());
+    EXPECT_FALSE(run.parsed[1].tree.has_value());
+    EXPECT_EQ(run.parsed[1].cutoff, Cutoff::stack_limit);
 }
 
 TEST(Limits, TenMegabyteGeneratedFileParses) {

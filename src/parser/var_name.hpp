@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "common/large_memory.hpp"
 #include "parser/cutoff.hpp"

@@ -37,8 +37,9 @@ void check_memory_for(Pos length) {
 }
 
 [[noreturn]] void ran_out(Pos length, std::size_t held) {
-    throw MemoryShortage("parsing a text of " + byte_size(length) + " ran out of memory after taking " +
-                         byte_size(held));
+    std::string message = "parsing a text of " + byte_size(length) + " ran out of memory";
+    if (held != 0) message += " after taking " + byte_size(held);
+    throw MemoryShortage(message);
 }
 
 }  // namespace

@@ -52,13 +52,18 @@ with open(path, encoding="utf-8", newline="") as file:
 print(names(velmora.FidlFile.new_from_string(text)))
 """
 
-# The limit is set once the text exists: what is left is far below what
-# the parse takes.
-REFUSE_AT_ONCE = r"""
+# The limit is set once the text exists, leaving the given room: far below
+# what the parse takes before matching a comment of the given size, or
+# enough to start on a list of enumerators but not for its nodes.
+REFUSE = r"""
 import resource, sys, velmora
-text = "package a\n/*" + "x" * int(sys.argv[1]) + "*/\n"
+kind, size, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+if kind == "comment":
+    text = "package a\n/*" + "x" * size + "*/\n"
+else:
+    text = "package a\ntypeCollection T {\nenumeration E {\n" + "A\n" * (size // 2) + "}\n}\n"
 mapped = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
-resource.setrlimit(resource.RLIMIT_AS, (mapped + int(sys.argv[2]), resource.getrlimit(resource.RLIMIT_AS)[1]))
+resource.setrlimit(resource.RLIMIT_AS, (mapped + room, resource.getrlimit(resource.RLIMIT_AS)[1]))
 try:
     velmora.FidlFile.new_from_string(text)
 except MemoryError as error:
@@ -90,9 +95,15 @@ def test_hundred_megabyte_file_loads_under_one_gibibyte(tmp_path):
     assert run_child(LOAD_BOTH_ROADS, path, count, address_space=GIB) == [expected, expected]
 
 
-def test_text_too_large_for_the_memory_left_is_refused_at_once():
-    lines = run_child(REFUSE_AT_ONCE, 100_000_000, 64 << 20)
-    # No parse ran: no refusal line before the error.
+@pytest.mark.parametrize("kind, size, message", [
+    # Refused before the parse starts.
+    ("comment", 100_000_000,
+     r"a text of 100 MB needs at least 1\d\d MB of memory to be parsed; \d+ MB are available"),
+    # Too small to check first; the parse runs out as its node store grows.
+    ("enumerators", 10_000_000, r"parsing a text of 10 MB ran out of memory after taking \d+ MB"),
+], ids=["before the parse", "during the parse"])
+def test_text_too_large_for_the_memory_left_says_so(kind, size, message):
+    lines = run_child(REFUSE, kind, size, 64 << 20)
+    # No refusal line before the error.
     assert len(lines) == 1, lines
-    assert re.fullmatch(r"MemoryError: a text of 100 MB needs at least 1\d\d MB of memory to be parsed; "
-                        r"\d+ MB are available", lines[0]), lines[0]
+    assert re.fullmatch("MemoryError: " + message, lines[0]), lines[0]

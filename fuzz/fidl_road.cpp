@@ -21,8 +21,8 @@ void keep_line(void* context, std::string_view line) { static_cast<std::string*>
 volatile std::size_t output_size = 0;
 void consume(const std::string& text) { output_size = output_size + text.size(); }
 
-std::optional<parser::Publisher> parse_into(std::string_view text, std::string& line, bool shortcuts) {
-    return parser::parse(text, parser::FailureSink{keep_line, &line}, parser::ParseOptions{shortcuts});
+parser::Parsed parse_into(std::string_view text, std::string& line, bool shortcuts) {
+    return parser::parse_with_cutoff(text, parser::FailureSink{keep_line, &line}, parser::ParseOptions{shortcuts});
 }
 
 void dump_model(const collect::FidlFile& model) {
@@ -34,10 +34,16 @@ void dump_model(const collect::FidlFile& model) {
 std::optional<std::string> road(std::string_view text) {
     std::string fast_line;
     std::string exact_line;
-    std::optional<parser::Publisher> tree = parse_into(text, fast_line, true);
-    std::optional<parser::Publisher> exact = parse_into(text, exact_line, false);
-    if (tree.has_value() != exact.has_value() || fast_line != exact_line)
+    parser::Parsed fast = parse_into(text, fast_line, true);
+    parser::Parsed exact = parse_into(text, exact_line, false);
+    // Where the native stack runs low depends on frame sizes, which differ
+    // between the modes: such a stop is an outcome of its own. The depth
+    // bound counts the same invocations in both, so it must cut alike.
+    const bool stack_cut = fast.cutoff == parser::Cutoff::stack_limit || exact.cutoff == parser::Cutoff::stack_limit;
+    if (!stack_cut && (fast.cutoff != exact.cutoff || fast.tree.has_value() != exact.tree.has_value() ||
+                       fast_line != exact_line))
         return "the shortcuts changed the outcome: " + fast_line + " / " + exact_line;
+    std::optional<parser::Publisher>& tree = fast.tree;
     if (!tree) {
         consume(collect::FidlError::source_parse_failed(std::string(text)).message());
         return std::nullopt;

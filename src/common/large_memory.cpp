@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace velmora {
 
@@ -32,6 +34,52 @@ void* map_large_block(std::size_t bytes) {
 
 void unmap_large_block(void* block, std::size_t bytes) noexcept {
     ::munmap(block, round_up(bytes, huge_page));
+}
+
+namespace {
+bool is_mapping(Block block) { return block.bytes >= large_block_bytes; }
+}  // namespace
+
+Block resize_block(Block block, std::size_t used, std::size_t wanted) {
+    if (wanted == 0) {
+        free_block(block);
+        return {};
+    }
+    if (wanted < large_block_bytes) {
+        if (!is_mapping(block)) {
+            void* moved = std::realloc(block.data, wanted);
+            if (moved == nullptr) throw std::bad_alloc();
+            return {moved, wanted};
+        }
+        void* small = std::malloc(wanted);
+        if (small == nullptr) throw std::bad_alloc();
+        std::memcpy(small, block.data, used < wanted ? used : wanted);
+        unmap_large_block(block.data, block.bytes);
+        return {small, wanted};
+    }
+    std::size_t length = round_up(wanted, huge_page);
+    if (!is_mapping(block)) {
+        void* mapped = map_large_block(length);
+        if (used != 0) std::memcpy(mapped, block.data, used);
+        std::free(block.data);
+        return {mapped, length};
+    }
+    if (length == block.bytes) return block;
+    // Kernels that place a remapped block on a huge-page boundary when its
+    // length is a whole number of huge pages (as here) move its huge pages
+    // whole; elsewhere they are split, and the block still works.
+    void* moved = ::mremap(block.data, block.bytes, length, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    return {moved, length};
+}
+
+void free_block(Block block) noexcept {
+    if (block.data == nullptr) return;
+    if (is_mapping(block)) {
+        unmap_large_block(block.data, block.bytes);
+    } else {
+        std::free(block.data);
+    }
 }
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-// Memory for the few arrays that grow with the text (memo, raw nodes, edges,
+// Memory for the few arrays that grow with the text (memo, raw nodes, hits,
 // pruned nodes). From a megabyte on they are mapped straight from the
 // kernel and marked for transparent huge pages: first touch of fresh memory
 // is a page fault, and with 4 KB pages those faults took about a third of a
@@ -10,8 +10,9 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
-#include <vector>
+#include <utility>
 
 namespace velmora {
 
@@ -23,36 +24,85 @@ inline constexpr std::size_t large_block_bytes = std::size_t{1} << 20;
 void* map_large_block(std::size_t bytes);
 void unmap_large_block(void* block, std::size_t bytes) noexcept;
 
-template <class T>
-struct LargeAllocator {
-    using value_type = T;
-
-    LargeAllocator() noexcept = default;
-    template <class U>
-    LargeAllocator(const LargeAllocator<U>&) noexcept {}
-
-    T* allocate(std::size_t count) {
-        if (count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
-        std::size_t bytes = count * sizeof(T);
-        if (bytes < large_block_bytes) return std::allocator<T>().allocate(count);
-        return static_cast<T*>(map_large_block(bytes));
-    }
-    void deallocate(T* block, std::size_t count) noexcept {
-        std::size_t bytes = count * sizeof(T);
-        if (bytes < large_block_bytes) {
-            std::allocator<T>().deallocate(block, count);
-        } else {
-            unmap_large_block(block, bytes);
-        }
-    }
-    template <class U>
-    bool operator==(const LargeAllocator<U>&) const noexcept {
-        return true;
-    }
+// A block of memory: on the ordinary heap below `large_block_bytes`, else a
+// mapping of whole huge pages.
+struct Block {
+    void* data = nullptr;
+    std::size_t bytes = 0;
 };
 
+// The block resized to hold at least `wanted` bytes, keeping its first
+// `used` bytes; the old block is gone. A mapping grows by remapping: the
+// kernel may move its pages, but copies none, and never holds the old and
+// the new block at once. Throws std::bad_alloc, leaving `block` as it was.
+Block resize_block(Block block, std::size_t used, std::size_t wanted);
+void free_block(Block block) noexcept;
+
+// An array of trivially copyable T that grows in proportion to its use:
+// doubling, on blocks that grow without copying from a megabyte on.
 template <class T>
-using LargeVector = std::vector<T, LargeAllocator<T>>;
+class GrowableArray {
+    static_assert(std::is_trivially_copyable_v<T>, "elements are moved as bytes");
+
+public:
+    GrowableArray() noexcept = default;
+    explicit GrowableArray(std::size_t capacity) { reserve(capacity); }
+    GrowableArray(GrowableArray&& other) noexcept
+        : block_(std::exchange(other.block_, Block{})),
+          size_(std::exchange(other.size_, 0)),
+          capacity_(std::exchange(other.capacity_, 0)) {}
+    GrowableArray& operator=(GrowableArray&& other) noexcept {
+        if (this != &other) {
+            free_block(block_);
+            block_ = std::exchange(other.block_, Block{});
+            size_ = std::exchange(other.size_, 0);
+            capacity_ = std::exchange(other.capacity_, 0);
+        }
+        return *this;
+    }
+    ~GrowableArray() { free_block(block_); }
+
+    std::size_t size() const noexcept { return size_; }
+    std::size_t capacity() const noexcept { return capacity_; }
+    bool empty() const noexcept { return size_ == 0; }
+    // Bytes held, used or not.
+    std::size_t reserved_bytes() const noexcept { return block_.bytes; }
+
+    T* data() noexcept { return static_cast<T*>(block_.data); }
+    const T* data() const noexcept { return static_cast<const T*>(block_.data); }
+    T& operator[](std::size_t index) noexcept { return data()[index]; }
+    const T& operator[](std::size_t index) const noexcept { return data()[index]; }
+    T& back() noexcept { return data()[size_ - 1]; }
+    const T* begin() const noexcept { return data(); }
+    const T* end() const noexcept { return data() + size_; }
+    operator std::span<const T>() const noexcept { return {data(), size_}; }
+
+    void push_back(const T& value) {
+        if (size_ == capacity()) {
+            grow();
+        }
+        data()[size_++] = value;
+    }
+    void reserve(std::size_t count) {
+        if (count > capacity()) {
+            set_capacity(count);
+        }
+    }
+    // Gives back the room past the last element.
+    void shrink_to_fit() { set_capacity(size_); }
+
+private:
+    [[gnu::noinline]] void grow() { set_capacity(size_ < 8 ? 16 : size_ * 2); }
+    void set_capacity(std::size_t count) {
+        if (count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        block_ = resize_block(block_, size_ * sizeof(T), count * sizeof(T));
+        capacity_ = block_.bytes / sizeof(T);
+    }
+
+    Block block_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // A fixed-size array of zeros, untouched until used: a large one costs no
 // clearing pass and only the pages that are written.

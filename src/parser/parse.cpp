@@ -4,6 +4,8 @@
 #include <limits>
 #include <string>
 
+#include "common/memory_room.hpp"
+#include "common/memory_shortage.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 
@@ -18,6 +20,28 @@ void refuse(FailureSink sink, bool result, Pos end) {
     line += ")\n";
     sink.write(sink.context, line);
 }
+
+// Below this the check is not worth its reading of /proc: the allocations
+// themselves fail as fast.
+constexpr std::size_t checked_need = std::size_t{16} << 20;
+
+// Refuses at once a text whose parse certainly cannot get the memory it
+// takes before matching anything, rather than after reading it part way.
+void check_memory_for(Pos length) {
+    const std::size_t need = least_parse_bytes(length);
+    if (need < checked_need) return;
+    std::optional<std::uint64_t> room = memory_room();
+    if (!room || *room >= need) return;
+    throw MemoryShortage("a text of " + byte_size(length) + " needs at least " + byte_size(need) +
+                         " of memory to be parsed; " + byte_size(*room) + " are available");
+}
+
+[[noreturn]] void ran_out(Pos length, std::size_t held) {
+    std::string message = "parsing a text of " + byte_size(length) + " ran out of memory";
+    if (held != 0) message += " after taking " + byte_size(held);
+    throw MemoryShortage(message);
+}
+
 }  // namespace
 
 void write_line_to_stdout(void*, std::string_view line) {
@@ -25,44 +49,58 @@ void write_line_to_stdout(void*, std::string_view line) {
     std::fflush(stdout);
 }
 
-std::optional<Publisher> parse(std::string_view text, FailureSink sink, ParseOptions options) {
+Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions options) {
     // Positions are 32 bits: a text of 2^32 bytes or more is refused before
     // any matching, as "Failed with : (false, 0)", the line of a text that
     // holds no package declaration.
     if (text.size() > std::numeric_limits<Pos>::max()) {
         refuse(sink, false, 0);
-        return std::nullopt;
+        return {std::nullopt, Cutoff::none};
     }
     Source source(text);
-    std::optional<Publisher> tree;
+    check_memory_for(source.length());
+    Parsed parsed;
     Match outcome{false, 0};
-    bool stopped = false;
-    bool out_of_nodes = false;
-    {
+    std::size_t held = 0;
+    try {
         Context context(source, options.shortcuts ? &rule_start_sets() : nullptr);
-        outcome = invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
-        stopped = context.stopped;
-        out_of_nodes = context.out_of_nodes;
-        if (outcome.matched && outcome.end == source.length() && !stopped) {
-            // The memo goes before pruning, which needs no more than the store.
-            context.cache.release();
-            tree = prune(context.store);
-            out_of_nodes = !tree.has_value();
+        try {
+            outcome = invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
+            parsed.cutoff = context.cutoff;
+            if (outcome.matched && outcome.end == source.length() && !context.stopped()) {
+                // The memo and the store's unused room go before pruning,
+                // which needs no more than the store.
+                context.cache.release();
+                context.store.shrink_to_fit();
+                parsed.tree = prune(context.store);
+                if (!parsed.tree) parsed.cutoff = Cutoff::node_limit;
+            }
+        } catch (const std::bad_alloc&) {
+            held = context.store.reserved_bytes() + context.cache.reserved_bytes();
+            throw;
         }
+    } catch (const MemoryShortage&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        ran_out(source.length(), held);
     }
     // A parse that needed 2^32 nodes or more (raw or pruned) cannot be
     // numbered; it is refused as "Failed with : (false, 0)" too.
-    if (out_of_nodes) {
+    if (parsed.cutoff == Cutoff::node_limit) {
         refuse(sink, false, 0);
-        return std::nullopt;
+        return parsed;
     }
-    // A parse stopped at the depth bound reports where the Grammar match
-    // ended once every invocation from the cut on had failed: the start of
-    // the declaration holding the too deep nesting.
-    if (!tree) {
+    // A parse stopped at the depth bound or the stack's limit reports where
+    // the Grammar match ended once every invocation from the cut on had
+    // failed: the start of the declaration holding the too deep nesting.
+    if (!parsed.tree) {
         refuse(sink, outcome.matched, outcome.end);
     }
-    return tree;
+    return parsed;
+}
+
+std::optional<Publisher> parse(std::string_view text, FailureSink sink, ParseOptions options) {
+    return parse_with_cutoff(text, sink, options).tree;
 }
 
 }  // namespace velmora::parser

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "parser/cutoff.hpp"
 #include "parser/publisher.hpp"
 #include "parser/source.hpp"
 
@@ -32,5 +33,13 @@ struct ParseOptions {
 // "Failed with : (<true|false>, <end>)\n" went to `sink`.
 std::optional<Publisher> parse(std::string_view text, FailureSink sink = write_to_stdout,
                                ParseOptions options = {});
+
+// The same, telling also what cut the parse short, if anything: a refusal
+// at a limit rather than on the text's merits.
+struct Parsed {
+    std::optional<Publisher> tree;
+    Cutoff cutoff = Cutoff::none;
+};
+Parsed parse_with_cutoff(std::string_view text, FailureSink sink = write_to_stdout, ParseOptions options = {});
 
 }  // namespace velmora::parser

@@ -172,6 +172,8 @@ std::optional<Publisher> prune(const RawStore& raw) {
     for (; open_depth > 0; --open_depth) {
         tree[open[open_depth]].subtree_end = static_cast<NodeIndex>(tree.size());
     }
+    // The tree lives on through the model build: it keeps no unused room.
+    tree.shrink_to_fit();
     return out;
 }
 

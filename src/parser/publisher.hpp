@@ -131,7 +131,7 @@ private:
     }
     void check_index(NodeIndex index) const { expect(index < nodes_.size(), "node index outside the tree"); }
 
-    LargeVector<Stored> nodes_;
+    GrowableArray<Stored> nodes_;
     std::vector<NodeIndex> open_;
 };
 
@@ -167,10 +167,19 @@ public:
     explicit RawStore(std::size_t capacity);
 
     std::size_t size() const noexcept { return nodes_.size(); }
+    // Bytes held by the nodes and hits, used or not.
+    std::size_t reserved_bytes() const noexcept { return nodes_.reserved_bytes() + hits_.reserved_bytes(); }
+    // Gives back the room the store reserved and did not use.
+    void shrink_to_fit() {
+        nodes_.shrink_to_fit();
+        hits_.shrink_to_fit();
+    }
     const RawNode& node(NodeIndex index) const { return nodes_[index]; }
     std::span<const RawNode> nodes() const noexcept { return nodes_; }
     std::span<const Hit> hits() const noexcept { return hits_; }
 
+    // The nodes added and not yet attached: the evaluations still running.
+    std::size_t open_count() const noexcept { return open_.size(); }
     // Whether one more node still gets a 32-bit index.
     bool can_add_node() const noexcept { return nodes_.size() < max_nodes; }
     // Appends a node, open until it is attached to its parent.
@@ -215,8 +224,8 @@ private:
     // Out of line: hits are rare, and evaluations keep a smaller frame.
     void add_hit(NodeIndex child);
 
-    LargeVector<RawNode> nodes_;
-    LargeVector<Hit> hits_;
+    GrowableArray<RawNode> nodes_;
+    GrowableArray<Hit> hits_;
     // The nodes added and not yet attached, innermost last.
     std::vector<NodeIndex> open_;
 };

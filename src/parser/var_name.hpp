@@ -4,9 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "common/large_memory.hpp"
+#include "parser/cutoff.hpp"
 #include "parser/publisher.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
@@ -84,6 +84,11 @@ class Cache {
 public:
     Cache(Pos length, std::size_t node_capacity);
 
+    // The bytes of the heads of a text of `length` bytes.
+    static constexpr std::size_t head_bytes(Pos length) noexcept {
+        return ((std::size_t{length} >> block_shift) + 1) * sizeof(NodeIndex);
+    }
+
     // The node of the finished evaluation of `rule` at `position`, plus one;
     // 0 when there is none.
     NodeIndex find(const RawStore& store, Rules rule, Pos position) const {
@@ -97,6 +102,10 @@ public:
     }
     // Keeps the link array as long as the node store.
     void add_node() { links_.push_back(0); }
+    // Bytes held, used or not.
+    std::size_t reserved_bytes() const noexcept {
+        return heads_.size() * sizeof(NodeIndex) + links_.reserved_bytes();
+    }
     // Records a finished evaluation, whose node already holds its start; an
     // entry is never replaced, since each (rule, position) is evaluated at
     // most once.
@@ -111,15 +120,35 @@ private:
     static constexpr unsigned block_shift = 4;
 
     ZeroedArray<NodeIndex> heads_;
-    std::vector<NodeIndex> links_;
+    GrowableArray<NodeIndex> links_;
 };
 
 // Nesting bound for rule invocations. Far above any real file (they nest a
 // few dozen deep), but a number's exponent is itself an integer with an
-// exponent, so «1e1e1e…» would otherwise nest as deep as the text is long and
-// overflow the native stack. An invocation past the bound is a non-match and
-// stops the parse (see `Context::stopped`).
+// exponent, so «1e1e1e…» would otherwise nest as deep as the text is long.
+// An invocation past the bound is a non-match and stops the parse (see
+// `Context::cutoff`).
+//
+// Only invocations that the start sets admit count toward it, in both
+// modes. Without shortcuts, an invocation outside its start set fails at its
+// first byte, and so does everything it invokes there; with them, it never
+// runs. Counting the admitted ones, below counted parents only, gives both
+// modes the same sequence of counted invocations at the same depths, so the
+// bound cuts the same texts in both.
 inline constexpr std::uint32_t max_rule_depth = 2000;
+
+// Native stack kept free below the last check: a rule body and the leaf
+// matchers it calls, allocation (malloc, mremap), unwinding a C++
+// exception (its first throw may also run the dynamic linker), and a signal
+// handler's frame. Sanitizer frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool address_sanitized = true;
+#elif defined(__has_feature)
+inline constexpr bool address_sanitized = __has_feature(address_sanitizer);
+#else
+inline constexpr bool address_sanitized = false;
+#endif
+inline constexpr std::size_t stack_margin = std::size_t{address_sanitized ? 64U : 32U} << 10;
 
 // The state of one parse.
 class Context {
@@ -136,24 +165,40 @@ public:
         return ((*admitted)[source.byte_or_end(position)] & rules) != 0;
     }
     // Ends the parse: every later invocation is a non-match.
-    void stop() noexcept;
+    void stop(Cutoff cause) noexcept;
+    bool stopped() const noexcept { return cutoff != Cutoff::none; }
 
     RawStore store;
     Cache cache;
     // By byte (256: end of text), the rules `may_begin` lets through: the
     // start sets turned around, all rules without them, none once stopped.
     const StartSets::ByByte* admitted;
+    // Without shortcuts, the grammar's start sets by byte: which evaluations
+    // count toward the depth bound. With them every evaluation that runs was
+    // admitted, and counts (null): the depth is the number of open ones.
+    const StartSets::ByByte* counted;
     // The node whose body is running: the parent of every invocation.
     NodeIndex running = 0;
-    std::uint32_t depth = 0;
-    // Set when an invocation passed the depth bound or found no 32-bit node
-    // index left. From then on every invocation is a non-match without node
-    // or memo entry, and the driver refuses the text: failing only the one
-    // invocation would let a cut-off match stand, e.g. the rest of a too deep
-    // «1e1e1…» chain would pass as a second enumerator named «e1e1…».
-    bool stopped = false;
-    bool out_of_nodes = false;
+    // Without shortcuts, the number of evaluations that were open when the
+    // outermost open uncounted one began; `all_counted` when none is open.
+    // Uncounted evaluations only nest inside counted ones, so the open
+    // counted evaluations are the open ones below that number.
+    static constexpr std::size_t all_counted = ~std::size_t{0};
+    std::size_t uncounted_from = all_counted;
+    // An evaluation whose frame lies below this address stops the parse.
+    std::uintptr_t stack_floor;
+    // Set when an invocation passed the depth bound, found the native stack
+    // too low or found no 32-bit node index left. From then on every
+    // invocation is a non-match without node or memo entry, and the driver
+    // refuses the text: failing only the one invocation would let a cut-off
+    // match stand, e.g. the rest of a too deep «1e1e1…» chain would pass as
+    // a second enumerator named «e1e1…».
+    Cutoff cutoff = Cutoff::none;
 };
+
+// The least memory a parse of a text of `length` bytes takes before it
+// matches anything: the memo's heads and the first room for nodes.
+std::size_t least_parse_bytes(Pos length);
 
 // The memo miss of `invoke_rule`: creates the node, runs the body, records
 // the outcome.

@@ -1,8 +1,12 @@
 // The engine below the grammar: memoized invocation on the raw store,
 // pruning, and the limits that keep hostile input from crashing the process.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <ucontext.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -17,7 +21,9 @@
 namespace velmora::parser {
 namespace {
 
+using testing::capture_line;
 using testing::FlatNode;
+using testing::Outcome;
 using testing::flatten;
 using testing::parse_capturing;
 using R = Rules;
@@ -229,10 +235,21 @@ TEST(Limits, DepthBoundStopsRunawayNesting) {
     RawParse raw("1", true);
     Match m = invoke_rule(R::number, raw.context, 0, raw.source, 0, left_recursive);
     EXPECT_FALSE(m.matched);
-    EXPECT_TRUE(raw.context.stopped);
-    EXPECT_EQ(raw.context.depth, 0U);
+    EXPECT_EQ(raw.context.cutoff, Cutoff::depth_bound);
+    EXPECT_EQ(raw.store().open_count(), 0U);
     // One node per level below the bound; the cut invocation made none.
     EXPECT_EQ(raw.store().size(), std::size_t{max_rule_depth} + 1);
+}
+
+// Far from the bottom of the stack, a floor above every frame stands for a
+// stack that ran low: the parse stops as at the depth bound, told apart.
+TEST(Limits, LowStackStopsTheParseAndIsToldApartFromTheDepthBound) {
+    RawParse raw("1", true);
+    raw.context.stack_floor = std::numeric_limits<std::uintptr_t>::max();
+    Match m = invoke_rule(R::number, raw.context, 0, raw.source, 0, left_recursive);
+    EXPECT_FALSE(m.matched);
+    EXPECT_EQ(raw.context.cutoff, Cutoff::stack_limit);
+    EXPECT_EQ(raw.store().size(), 1U) << "the first evaluation is already refused";
 }
 
 std::string enumeration_with_value(const std::string& value) {
@@ -266,6 +283,66 @@ TEST(Limits, MegabyteExponentChainIsRefusedWithoutCrash) {
     auto outcome = parse_capturing(enumeration_with_value(exponent_chain(512 * 1024)));
     EXPECT_FALSE(outcome.tree.has_value());
     EXPECT_EQ(outcome.printed, "Failed with : (true, 10)\n");
+}
+
+// A thread of 128 KiB holds a few hundred levels: a chain of 5,000
+// exponents stops at the stack's limit, long before the depth bound, and is
+// refused with the same line.
+TEST(Limits, SmallThreadStackRefusesDeepNestingWithoutCrash) {
+    struct Run {
+        std::string text = enumeration_with_value(exponent_chain(5000));
+        Parsed parsed;
+        Outcome printed;
+    } run;
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+    pthread_t thread;
+    auto body = [](void* data) -> void* {
+        auto* r = static_cast<Run*>(data);
+        r->parsed = parse_with_cutoff(r->text, FailureSink{capture_line, &r->printed});
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, body, &run), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_FALSE(run.parsed.tree.has_value());
+    EXPECT_EQ(run.parsed.cutoff, Cutoff::stack_limit);
+    EXPECT_EQ(run.printed.printed, "Failed with : (true, 10)\n");
+}
+
+// Coroutine libraries run code on stacks of their own, outside the bounds
+// the thread library knows: the floor is then guessed below the caller, so
+// ordinary texts still parse and deep ones still stop.
+struct ForeignStackRun {
+    std::vector<std::string> texts;
+    std::vector<Parsed> parsed;
+    ucontext_t caller{};
+    ucontext_t callee{};
+};
+ForeignStackRun* foreign_run = nullptr;
+
+void parse_on_foreign_stack() {
+    for (const std::string& text : foreign_run->texts) {
+        foreign_run->parsed.push_back(parse_with_cutoff(text, FailureSink{[](void*, std::string_view) {}, nullptr}));
+    }
+}
+
+TEST(Limits, ParseOnAStackTheThreadDoesNotKnow) {
+    ForeignStackRun run;
+    run.texts = {enumeration_with_value("12"), enumeration_with_value(exponent_chain(5000))};
+    std::vector<char> stack(256 * 1024);
+    ASSERT_EQ(getcontext(&run.callee), 0);
+    run.callee.uc_stack.ss_sp = stack.data();
+    run.callee.uc_stack.ss_size = stack.size();
+    run.callee.uc_link = &run.caller;
+    makecontext(&run.callee, parse_on_foreign_stack, 0);
+    foreign_run = &run;
+    ASSERT_EQ(swapcontext(&run.caller, &run.callee), 0);
+    ASSERT_EQ(run.parsed.size(), 2U);
+    EXPECT_TRUE(run.parsed[0].tree.has_value());
+    EXPECT_FALSE(run.parsed[1].tree.has_value());
+    EXPECT_EQ(run.parsed[1].cutoff, Cutoff::stack_limit);
 }
 
 TEST(Limits, TenMegabyteGeneratedFileParses) {

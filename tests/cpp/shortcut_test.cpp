@@ -80,6 +80,32 @@ TEST(Shortcuts, SkipEvaluationsButKeepEveryOutcome) {
     expect_same_outcome(text, "handwritten");
 }
 
+// Without shortcuts the engine makes more invocations, some nested below
+// the deepest one the shortcuts make: an exponent probed after the last
+// digit and its comment probes, an integer after a dangling «e». Around the
+// depth bound each ending of a «1e1e1…» chain moves those differently; the
+// bound must still cut the same texts in both modes.
+TEST(Shortcuts, SameOutcomeAroundTheDepthBound) {
+    int accepted = 0;
+    int total = 0;
+    for (const char* ending : {"", " ", "e", " e", "e+", "E-", "e/", "e1.", "\n"}) {
+        for (std::size_t exponents = max_rule_depth / 2 - 12; exponents <= max_rule_depth / 2; ++exponents) {
+            std::string chain = "1";
+            for (std::size_t i = 0; i < exponents; ++i) {
+                chain += "e1";
+            }
+            std::string text = "package a\ninterface I {\nenumeration E { A = " + chain + ending + " }\n}\n";
+            accepted += expect_same_outcome(text, std::to_string(exponents) + " exponents, ending «" +
+                                                      ending + "»")
+                            ? 1
+                            : 0;
+            ++total;
+        }
+    }
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, total);
+}
+
 TEST(Shortcuts, SameTreesOnRealFiles) {
     auto paths = corpus_files();
     if (paths.empty()) {

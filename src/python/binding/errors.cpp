@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/memory_shortage.hpp"
 #include "python/binding/ref.hpp"
 
 namespace velmora::binding {
@@ -113,6 +114,8 @@ void translate_current_exception() {
         throw;
     } catch (const PythonErrorSet&) {
         if (!PyErr_Occurred()) raise_fault("a Python error was reported but none is set");
+    } catch (const MemoryShortage& shortage) {
+        PyErr_SetString(PyExc_MemoryError, shortage.what());
     } catch (const std::bad_alloc&) {
         PyErr_NoMemory();
     } catch (const std::length_error&) {

@@ -9,6 +9,7 @@
 
 #include "common/fault.hpp"
 #include "python/binding/args.hpp"
+#include "common/memory_shortage.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/ref.hpp"
 
@@ -114,6 +115,11 @@ TEST(Guarded, OutOfMemoryBecomesMemoryError) {
     EXPECT_EQ(take_error().first, PyExc_MemoryError);
     guarded([]() -> PyObject* { throw std::length_error("vector"); });
     EXPECT_EQ(take_error().first, PyExc_MemoryError);
+    // The engine's own shortage says which input needed how much.
+    guarded([]() -> PyObject* { throw MemoryShortage("a text of 3.5 GB needs at least 4.4 GB"); });
+    auto [type, message] = take_error();
+    EXPECT_EQ(type, PyExc_MemoryError);
+    EXPECT_EQ(message, "a text of 3.5 GB needs at least 4.4 GB");
 }
 
 TEST(Guarded, PythonErrorPassesThroughUnchanged) {

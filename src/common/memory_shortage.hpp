@@ -1,0 +1,26 @@
+// Running out of memory, told in words: which input needed how much. The
+// Python layer raises it as MemoryError with this message; anything that
+// handles std::bad_alloc handles it too.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace velmora {
+
+class MemoryShortage : public std::bad_alloc {
+public:
+    explicit MemoryShortage(const std::string& message) : message_(message) {}
+    const char* what() const noexcept override { return message_.what(); }
+
+private:
+    std::runtime_error message_;  // a message that copies without throwing
+};
+
+// "3.5 GB", "120 MB", "12 kB", "5 bytes": decimal units, as file sizes are
+// usually told.
+std::string byte_size(std::uint64_t bytes);
+
+}  // namespace velmora

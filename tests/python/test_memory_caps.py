@@ -1,0 +1,109 @@
+"""Memory caps, as batch systems set them: a large file loads under an
+address-space limit (RLIMIT_AS) of a few times its size, and a text too large
+for the memory left fails at once with a MemoryError that says why. Each run
+is a child process with its own limit."""
+import os
+import re
+import resource
+import subprocess
+import sys
+
+import pytest
+
+pytestmark = [
+    pytest.mark.heavy,
+    pytest.mark.skipif(bool(os.environ.get("VELMORA_SANITIZED")),
+                       reason="the sanitizers reserve far more address space than any cap here"),
+]
+
+GIB = 1 << 30
+
+BLOCK = """\
+<** @description: Service number {n}.
+    @author: tests **>
+interface Service{n} {{
+    version {{ major 1 minor 2 }}
+    attribute UInt32[] level
+    typedef Id is UInt64
+    struct Point {{
+        Int32 x  // metres
+        Int32 y
+    }}
+    enumeration Mode {{
+        OFF = 0
+        ON = 0x10,
+        AUTO
+    }}
+    method move {{
+        in {{ Point to Boolean fast }}
+        out {{ Boolean done }}
+    }}
+    /* nothing else */
+}}
+"""
+
+LOAD_BOTH_ROADS = r"""
+import sys, velmora
+path, count = sys.argv[1], int(sys.argv[2])
+names = lambda fidl: (len(fidl.interfaces), fidl.interfaces[-1].name)
+print(names(velmora.FidlFile(path)))
+with open(path, encoding="utf-8", newline="") as file:
+    text = file.read()
+print(names(velmora.FidlFile.new_from_string(text)))
+"""
+
+# The limit is set once the text exists, leaving the given room: far below
+# what the parse takes before matching a comment of the given size, or
+# enough to start on a list of enumerators but not for its nodes.
+REFUSE = r"""
+import resource, sys, velmora
+kind, size, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+if kind == "comment":
+    text = "package a\n/*" + "x" * size + "*/\n"
+else:
+    text = "package a\ntypeCollection T {\nenumeration E {\n" + "A\n" * (size // 2) + "}\n}\n"
+mapped = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (mapped + room, resource.getrlimit(resource.RLIMIT_AS)[1]))
+try:
+    velmora.FidlFile.new_from_string(text)
+except MemoryError as error:
+    print("MemoryError:", error)
+"""
+
+
+def run_child(program, *args, address_space=None):
+    def cap():
+        if address_space is not None:
+            _, hard = resource.getrlimit(resource.RLIMIT_AS)
+            resource.setrlimit(resource.RLIMIT_AS, (address_space, hard))
+
+    result = subprocess.run([sys.executable, "-c", program, *map(str, args)],
+                            capture_output=True, text=True, preexec_fn=cap, timeout=300)
+    assert result.returncode == 0, f"child ended with {result.returncode}:\n{result.stderr[-3000:]}"
+    return result.stdout.splitlines()
+
+
+def test_hundred_megabyte_file_loads_under_one_gibibyte(tmp_path):
+    count = 100_000_000 // len(BLOCK.format(n=50_000))
+    path = tmp_path / "large.fidl"
+    with open(path, "w", encoding="utf-8", newline="") as file:
+        file.write("package org.example.caps\n")
+        for n in range(count):
+            file.write(BLOCK.format(n=n))
+    assert path.stat().st_size > 99_000_000
+    expected = str((count, f"Service{count - 1}"))
+    assert run_child(LOAD_BOTH_ROADS, path, count, address_space=GIB) == [expected, expected]
+
+
+@pytest.mark.parametrize("kind, size, message", [
+    # Refused before the parse starts.
+    ("comment", 100_000_000,
+     r"a text of 100 MB needs at least 1\d\d MB of memory to be parsed; \d+ MB are available"),
+    # Too small to check first; the parse runs out as its node store grows.
+    ("enumerators", 10_000_000, r"parsing a text of 10 MB ran out of memory after taking \d+ MB"),
+], ids=["before the parse", "during the parse"])
+def test_text_too_large_for_the_memory_left_says_so(kind, size, message):
+    lines = run_child(REFUSE, kind, size, 64 << 20)
+    # No refusal line before the error.
+    assert len(lines) == 1, lines
+    assert re.fullmatch("MemoryError: " + message, lines[0]), lines[0]

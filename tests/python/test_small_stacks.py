@@ -1,0 +1,86 @@
+"""Deep nesting on small native stacks: each text ends in a model or a
+ValueError, whatever stack the parse runs on. Each run is a child process, so
+that a crash fails the test instead of ending pytest."""
+import json
+import resource
+import subprocess
+import sys
+
+import pytest
+
+pytestmark = pytest.mark.heavy
+
+# Parses «A = 1e1e1…» chains of the given lengths on a thread with the given
+# stack (0: the main thread) and prints how each ended, as JSON on the last
+# line. A refused text also prints its "Failed with" line first.
+CHILD = r"""
+import json, sys, threading, velmora
+
+stack_kib = int(sys.argv[1])
+exponents = [int(n) for n in sys.argv[2:]]
+outcomes = {}
+
+def outcome(count):
+    text = "package a\ninterface I {\nenumeration E { A = 1" + "e1" * count + " }\n}\n"
+    try:
+        velmora.FidlFile.new_from_string(text)
+        return "model"
+    except ValueError as error:
+        message = str(error)
+        return "too large" if message.startswith("Could not convert '1e1e1") else message.split(":")[0]
+
+def run():
+    for count in exponents:
+        outcomes[count] = outcome(count)
+
+if stack_kib:
+    threading.stack_size(stack_kib * 1024)
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+else:
+    run()
+print(json.dumps(outcomes))
+"""
+
+CHAINS = [400, 990, 5000]
+# A model is built from the chain, and then refuses the number; past the
+# depth bound (two levels per exponent) the parse refuses the text.
+TOO_LARGE = "too large"
+REFUSED = "Could not parse source string"
+
+
+def run_child(stack_kib, preexec_fn=None):
+    result = subprocess.run(
+        [sys.executable, "-c", CHILD, str(stack_kib), *map(str, CHAINS)],
+        capture_output=True, text=True, preexec_fn=preexec_fn, timeout=300,
+    )
+    assert result.returncode == 0, f"child ended with {result.returncode}:\n{result.stderr[-3000:]}"
+    lines = result.stdout.splitlines()
+    outcomes = {int(count): how for count, how in json.loads(lines[-1]).items()}
+    # One refusal line per refused text, nothing else.
+    refusals = [line for line in lines[:-1] if line]
+    assert len(refusals) == list(outcomes.values()).count(REFUSED)
+    assert all(line.startswith("Failed with : (") for line in refusals)
+    return outcomes
+
+
+@pytest.mark.parametrize("stack_kib", [128, 256])
+def test_small_thread_stacks(stack_kib):
+    outcomes = run_child(stack_kib)
+    assert set(outcomes) == set(CHAINS)
+    assert all(how in (TOO_LARGE, REFUSED) for how in outcomes.values()), outcomes
+    assert outcomes[5000] == REFUSED
+
+
+def test_large_thread_stack_keeps_the_depth_bound():
+    assert run_child(16 * 1024) == {400: TOO_LARGE, 990: TOO_LARGE, 5000: REFUSED}
+
+
+def test_main_thread_under_a_small_stack_limit():
+    def limit_stack():
+        _, hard = resource.getrlimit(resource.RLIMIT_STACK)
+        resource.setrlimit(resource.RLIMIT_STACK, (256 * 1024, hard))
+
+    outcomes = run_child(0, preexec_fn=limit_stack)
+    assert all(how in (TOO_LARGE, REFUSED) for how in outcomes.values()), outcomes

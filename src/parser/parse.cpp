@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "parser/predict.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 
@@ -34,6 +35,11 @@ std::optional<Publisher> parse(std::string_view text, FailureSink sink, ParseOpt
         return std::nullopt;
     }
     Source source(text);
+    if (options.predict) {
+        if (std::optional<Publisher> predicted = predict(source)) {
+            return predicted;
+        }
+    }
     std::optional<Publisher> tree;
     Match outcome{false, 0};
     bool stopped = false;

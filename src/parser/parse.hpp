@@ -25,6 +25,10 @@ struct ParseOptions {
     // Skip evaluations that provably fail at their first byte. Off, the
     // engine records every evaluation; the pruned tree is the same.
     bool shortcuts = true;
+    // Read the text with the predictive path first, which writes the pruned
+    // tree directly; the exact engine runs only when that path gives up.
+    // Off, the exact engine alone reads every text; the outcome is the same.
+    bool predict = true;
 };
 
 // The pruned tree of an accepted text; spans are byte offsets into `text`.

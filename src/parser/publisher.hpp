@@ -124,6 +124,8 @@ public:
 private:
     // Writes its nodes directly, closing each subtree as it ends.
     friend std::optional<Publisher> prune(const RawStore& raw);
+    // The predictive path's writer, which keeps each open node's index itself.
+    friend class TreeWriter;
 
     NodeIndex subtree_end(NodeIndex index) const {
         NodeIndex end = nodes_[index].subtree_end;

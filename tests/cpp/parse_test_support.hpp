@@ -4,15 +4,19 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -86,6 +90,24 @@ inline std::string read_file(const std::string& path) {
     return text.str();
 }
 
+// The .fidl files of the real corpus, sorted; none when the shared folder
+// is not named or holds no corpus.
+inline std::vector<std::string> corpus_files() {
+    std::vector<std::string> paths;
+    std::filesystem::path root = shared_dir() + "/corpus/real";
+    std::error_code error;
+    if (shared_dir().empty() || !std::filesystem::is_directory(root, error)) {
+        return paths;
+    }
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".fidl") {
+            paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 // A text from the project's generator, made in the temp dir and read back;
 // empty when the generator is not at hand.
 inline std::string generate(const std::string& size, int seed, const std::string& flags = "") {
@@ -105,6 +127,20 @@ inline std::string generate(const std::string& size, int seed, const std::string
     std::string text = read_file(out);
     std::remove(out.c_str());
     return text;
+}
+
+// A few generated files of different kinds (plain, CR LF line ends, commas
+// between enumerators); none when the generator is not at hand.
+inline std::vector<std::string> generated_texts() {
+    std::vector<std::string> texts;
+    for (const auto& [size, seed, flags] :
+         {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"}}) {
+        std::string text = generate(size, seed, flags);
+        if (!text.empty()) {
+            texts.push_back(std::move(text));
+        }
+    }
+    return texts;
 }
 
 }  // namespace velmora::parser::testing

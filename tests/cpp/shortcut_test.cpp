@@ -3,9 +3,7 @@
 // mutated texts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,50 +15,23 @@
 namespace velmora::parser {
 namespace {
 
+using testing::corpus_files;
 using testing::flatten;
-using testing::generate;
+using testing::generated_texts;
 using testing::parse_capturing;
 using testing::read_file;
 using testing::shared_dir;
 
 // Returns whether the text was accepted, for the callers' tallies.
 bool expect_same_outcome(const std::string& text, const std::string& label) {
-    auto exact = parse_capturing(text, ParseOptions{.shortcuts = false});
-    auto fast = parse_capturing(text, ParseOptions{.shortcuts = true});
+    auto exact = parse_capturing(text, ParseOptions{.shortcuts = false, .predict = false});
+    auto fast = parse_capturing(text, ParseOptions{.shortcuts = true, .predict = false});
     EXPECT_EQ(fast.printed, exact.printed) << label;
     EXPECT_EQ(fast.tree.has_value(), exact.tree.has_value()) << label;
     if (fast.tree && exact.tree) {
         EXPECT_TRUE(flatten(*fast.tree) == flatten(*exact.tree)) << label << ": trees differ";
     }
     return exact.tree.has_value();
-}
-
-std::vector<std::string> corpus_files() {
-    std::vector<std::string> paths;
-    std::filesystem::path root = shared_dir() + "/corpus/real";
-    std::error_code error;
-    if (shared_dir().empty() || !std::filesystem::is_directory(root, error)) {
-        return paths;
-    }
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".fidl") {
-            paths.push_back(entry.path().string());
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    return paths;
-}
-
-std::vector<std::string> generated_texts() {
-    std::vector<std::string> texts;
-    for (const auto& [size, seed, flags] :
-         {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"}}) {
-        std::string text = generate(size, seed, flags);
-        if (!text.empty()) {
-            texts.push_back(std::move(text));
-        }
-    }
-    return texts;
 }
 
 TEST(Shortcuts, StartSetsAdmitWhatRulesCanBeginWith) {

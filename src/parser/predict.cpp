@@ -106,7 +106,15 @@ private:
     // open node, the rule whose skip met it. Always matches.
     template <std::uint8_t skipped, bool block_comments>
     bool skip(Pos& at) {
-        Pos p = at;
+        // Most skips stop at once, at a name, a bracket or a line end.
+        unsigned next = s_.byte_or_end(at);
+        if ((byte_classes[next] & skipped) != 0 || next == '/') {
+            at = skip_blanks_and_comments<skipped, block_comments>(at);
+        }
+        return true;
+    }
+    template <std::uint8_t skipped, bool block_comments>
+    [[gnu::noinline]] Pos skip_blanks_and_comments(Pos p) {
         for (;;) {
             p = skip_class_run<skipped>(s_, p);
             if (!next_is(p, '/')) {
@@ -127,8 +135,7 @@ private:
                 break;
             }
         }
-        at = p;
-        return true;
+        return p;
     }
     // ( multiline_comment / comment / " " / "\t" / "\r" / "\n" )*
     bool ws(Pos& at) { return skip<ws_bytes, true>(at); }
@@ -353,7 +360,10 @@ bool Reader::type_ref(Pos& at) {
 
 // array: inline_ws "[" inline_ws "]"
 bool Reader::array(Pos& at) {
-    if (!may_begin(Rules::array, at)) {
+    // Mostly a blank and a name follow a type: no "[" after the blanks,
+    // and no comment that could stand between.
+    Pos after_blanks = skip_class_run<inline_ws_bytes>(s_, at);
+    if (!next_is(after_blanks, '[') && !next_is(after_blanks, '/')) {
         return false;
     }
     Pos p = at;
@@ -668,6 +678,13 @@ bool Reader::number(Pos& at) {
 // float: sign inline_ws digits fraction exponent?
 bool Reader::float_(Pos& at) {
     if (!may_begin(Rules::float_, at)) {
+        return false;
+    }
+    // Digits right after the sign leave no room for blanks or comments:
+    // then the fraction's "." and digit must follow them directly.
+    Pos unsigned_at = next_is(at, '+') || next_is(at, '-') ? at + 1 : at;
+    if (Pos after_digits = skip_digits(s_, unsigned_at);
+        after_digits != unsigned_at && !(next_is(after_digits, '.') && has_class(s_, after_digits + 1, digit_byte))) {
         return false;
     }
     Pos p = at;

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "parser/source.hpp"
 
 namespace velmora::parser::scan {
@@ -57,7 +61,6 @@ inline bool is_name_start(const Source& s, Pos p) { return has_class(s, p, name_
 // loop whose exit the processor mispredicts.
 using Bytes = unsigned char __attribute__((vector_size(16)));
 using ByteMask = signed char __attribute__((vector_size(16)));  // what comparing Bytes gives
-using Words = std::uint64_t __attribute__((vector_size(16)));
 
 template <std::uint8_t classes>
 ByteMask in_classes(Bytes chunk) {
@@ -81,24 +84,35 @@ ByteMask in_classes(Bytes chunk) {
     return in;
 }
 
+// The offset of the first byte of a chunk that `mask` marks, or 16 when it
+// marks none.
+inline unsigned first_marked(ByteMask mask) {
+#if defined(__SSE2__)
+    // One instruction gathers a bit per byte, the first byte lowest.
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(mask)));
+    return bits != 0 ? static_cast<unsigned>(std::countr_zero(bits)) : 16U;
+#else
+    for (unsigned i = 0; i < sizeof(Bytes); ++i) {
+        if (mask[i] != 0) {
+            return i;
+        }
+    }
+    return 16U;
+#endif
+}
+
 // The first position at or after `at` whose byte is in none of `classes`.
 template <std::uint8_t classes>
 Pos skip_class_run(const Source& s, Pos at) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const char* text = s.bytes().data();
-        while (s.length() - at >= sizeof(Bytes)) {
-            Bytes chunk;
-            std::memcpy(&chunk, text + at, sizeof chunk);
-            auto others = std::bit_cast<Words>(~in_classes<classes>(chunk));
-            // The lowest set byte of a word is its first in the text.
-            if (others[0] != 0) {
-                return at + static_cast<Pos>(std::countr_zero(others[0]) / 8);
-            }
-            if (others[1] != 0) {
-                return at + 8 + static_cast<Pos>(std::countr_zero(others[1]) / 8);
-            }
-            at += sizeof(Bytes);
+    const char* text = s.bytes().data();
+    while (s.length() - at >= sizeof(Bytes)) {
+        Bytes chunk;
+        std::memcpy(&chunk, text + at, sizeof chunk);
+        unsigned offset = first_marked(~in_classes<classes>(chunk));
+        if (offset < sizeof(Bytes)) {
+            return at + offset;
         }
+        at += sizeof(Bytes);
     }
     while (has_class(s, at, classes)) {
         ++at;
@@ -136,9 +150,9 @@ inline Pos find_at_sign_or_star(const Source& s, Pos at) {
     while (length - at >= sizeof(Bytes)) {
         Bytes chunk;
         std::memcpy(&chunk, text + at, sizeof chunk);
-        auto found = std::bit_cast<Words>((chunk == '@') | (chunk == '*'));
-        if ((found[0] | found[1]) != 0) {
-            break;
+        unsigned offset = first_marked((chunk == '@') | (chunk == '*'));
+        if (offset < sizeof(Bytes)) {
+            return at + offset;
         }
         at += sizeof(Bytes);
     }

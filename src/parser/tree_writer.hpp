@@ -4,6 +4,7 @@
 // back: that is how a failed attempt leaves nothing behind.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "parser/publisher.hpp"
@@ -42,12 +43,20 @@ public:
     }
 
 private:
+    // The index of the next node; the limit is checked only when the store
+    // must grow, so the push that follows never reallocates.
     NodeIndex next_index() {
-        // The same limit as Publisher::open: an index and one past it fit.
-        if (nodes_.size() >= max_nodes) [[unlikely]] {
-            throw Full{};
+        if (nodes_.size() == nodes_.capacity()) [[unlikely]] {
+            grow();
         }
         return size();
+    }
+    [[gnu::noinline]] void grow() {
+        // The same limit as Publisher::open: an index and one past it fit.
+        if (nodes_.size() >= max_nodes) {
+            throw Full{};
+        }
+        nodes_.reserve(std::min(max_nodes, 2 * nodes_.size()));
     }
 
     static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;

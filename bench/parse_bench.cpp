@@ -4,6 +4,7 @@
 //   g++ -std=c++23 -O2 -I src bench/parse_bench.cpp <build>/libvelmora_core.a -lpthread -o parse_bench
 //   ./parse_bench [--fast-only] FILE...
 //   ./parse_bench --once exact|predictive FILE
+//   ./parse_bench --many FILE...      (e.g. every file of a corpus)
 // For each file: the exact engine without shortcuts (left out with
 // --fast-only: it is slow), with them, and the predictive path alone and
 // through the driver; then the per-call cost of a tiny text.
@@ -133,6 +134,30 @@ void bench_tiny() {
     }
 }
 
+// Many small files (a corpus), each parsed once per run, with and without
+// the predictive path: what a project load of real files costs the parser.
+void bench_many(const std::vector<std::string>& paths) {
+    std::vector<std::string> texts;
+    std::size_t bytes = 0;
+    for (const std::string& path : paths) {
+        texts.push_back(read_file(path.c_str()));
+        bytes += texts.back().size();
+    }
+    for (bool predicted : {false, true}) {
+        ParseOptions options{.predict = predicted};
+        std::size_t accepted = 0;
+        Timing t = best_of(20, [&] {
+            accepted = 0;
+            for (const std::string& text : texts) {
+                accepted += parse(text, FailureSink{discard, nullptr}, options).has_value() ? 1 : 0;
+            }
+        });
+        std::printf("%zu files (%zu accepted), %zu bytes, %s: %.2f us per file (cpu), %.1f MB/s\n", texts.size(),
+                    accepted, bytes, predicted ? "with the predictive path" : "exact engine alone",
+                    t.cpu / static_cast<double>(texts.size()) * 1e6, static_cast<double>(bytes) / t.cpu / 1e6);
+    }
+}
+
 // Stack high-water mark of a parse, measured on a painted thread stack.
 constexpr std::size_t stack_size = 16 << 20;
 std::string deep_text;
@@ -179,6 +204,10 @@ int main(int argc, char** argv) {
         ParseOptions options{.predict = std::strcmp(argv[2], "predictive") == 0};
         auto tree = parse(text, FailureSink{discard, nullptr}, options);
         std::printf("%s: accepted %d, %zu nodes\n", argv[2], tree.has_value(), tree ? tree->size() : 0);
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--many") == 0) {
+        bench_many(std::vector<std::string>(argv + 2, argv + argc));
         return 0;
     }
     bool fast_only = false;

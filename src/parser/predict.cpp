@@ -73,10 +73,10 @@ private:
 
     // ---- bytes ----
 
-    // Whether an evaluation of `rule` at `at` can do more than fail at once.
-    bool may_begin(Rules rule, Pos at) const noexcept {
-        return (admitted_[s_.byte_or_end(at)] & rule_bit(rule)) != 0;
-    }
+    // Whether an evaluation of one of `rules` at `at` can do more than fail
+    // at once.
+    bool may_begin(RuleMask rules, Pos at) const noexcept { return (admitted_[s_.byte_or_end(at)] & rules) != 0; }
+    bool may_begin(Rules rule, Pos at) const noexcept { return may_begin(rule_bit(rule), at); }
     bool next_is(Pos at, char c) const noexcept { return s_.is_byte(at, static_cast<std::uint8_t>(c)); }
     bool byte(Pos& at, char c) const noexcept {
         if (!next_is(at, c)) {
@@ -113,17 +113,21 @@ private:
         }
         return true;
     }
+    // Kept free of calls on its common road, a blank run alone, so that it
+    // needs no stack frame.
     template <std::uint8_t skipped, bool block_comments>
     [[gnu::noinline]] Pos skip_blanks_and_comments(Pos p) {
+        p = skip_class_run<skipped>(s_, p);
+        return next_is(p, '/') ? skip_comments<skipped, block_comments>(p) : p;
+    }
+    // From a "/" on: comments and the blank runs between them.
+    template <std::uint8_t skipped, bool block_comments>
+    [[gnu::noinline]] Pos skip_comments(Pos p) {
         for (;;) {
-            p = skip_class_run<skipped>(s_, p);
-            if (!next_is(p, '/')) {
-                break;
-            }
             if (block_comments && next_is(p + 1, '*')) {
                 Pos end = block_comment_end(p);
                 if (end == 0) {
-                    break;  // an unclosed "/*" is no comment of either kind
+                    return p;  // an unclosed "/*" is no comment of either kind
                 }
                 out_.leaf(Rules::multiline_comment, p, end);
                 p = end;
@@ -132,10 +136,13 @@ private:
                 out_.leaf(Rules::comment, p, end);
                 p = end;
             } else {
-                break;
+                return p;
+            }
+            p = skip_class_run<skipped>(s_, p);
+            if (!next_is(p, '/')) {
+                return p;
             }
         }
-        return p;
     }
     // ( multiline_comment / comment / " " / "\t" / "\r" / "\n" )*
     bool ws(Pos& at) { return skip<ws_bytes, true>(at); }
@@ -214,7 +221,10 @@ private:
 
     // ---- annotations ----
 
-    bool annotation_block(Pos& at);
+    // Probed in front of every declaration, field and enumerator, and
+    // mostly absent: the first byte decides that without a call.
+    bool annotation_block(Pos& at) { return next_is(at, '<') && annotation_block_from_angle(at); }
+    bool annotation_block_from_angle(Pos& at);
     bool annotation(Pos& at);
     bool annotation_name(Pos& at) {
         Pos end = skip_class_run<name_start_byte>(s_, at);
@@ -414,7 +424,7 @@ constexpr bool keywords_differ_at_first_byte() {
 template <Rules... alternatives>
 bool Reader::declaration(Pos& at) {
     static_assert(keywords_differ_at_first_byte<alternatives...>());
-    if (!(may_begin(alternatives, at) || ...)) {
+    if (!may_begin((rule_bit(alternatives) | ...), at)) {
         return false;
     }
     Pos p = at;
@@ -629,7 +639,7 @@ bool Reader::variable_declaration(Pos& at) {
 
 // annotation_block: "<**" blanks annotation_item+ "**>" ws
 // annotation_item: !"**>" annotation blanks
-bool Reader::annotation_block(Pos& at) {
+bool Reader::annotation_block_from_angle(Pos& at) {
     Pos p = at;
     if (!literal(p, "<**")) {
         return false;

@@ -74,12 +74,13 @@ ByteMask in_classes(Bytes chunk) {
     if constexpr ((classes & line_feed) != 0) {
         in |= chunk == '\n';
     }
+    // A range is one unsigned comparison after a shift of its low end to 0.
     if constexpr ((classes & name_start_byte) != 0) {
         const Bytes folded = chunk | 0x20;  // 'A' to 'Z' onto 'a' to 'z', nothing else into them
-        in |= ((folded >= 'a') & (folded <= 'z')) | (chunk == '_');
+        in |= (folded - static_cast<unsigned char>('a') <= static_cast<unsigned char>('z' - 'a')) | (chunk == '_');
     }
     if constexpr ((classes & digit_byte) != 0) {
-        in |= (chunk >= '0') & (chunk <= '9');
+        in |= chunk - static_cast<unsigned char>('0') <= static_cast<unsigned char>('9' - '0');
     }
     return in;
 }

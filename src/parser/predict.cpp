@@ -20,6 +20,11 @@ using namespace scan;
 // Thrown past `max_predicted_exponents` nested exponents.
 struct TooDeep {};
 
+// Every text this path accepts must stay well inside the exact engine's
+// nesting bound: an exponent nests two invocations (exponent, integer) below
+// the enumerator's few.
+static_assert(2 * max_predicted_exponents + 16 < max_rule_depth);
+
 // Why this gives the exact engine's pruned tree: the memo only saves work.
 // What a rule matches at a position, and the nodes under it, depend on the
 // rule and the position alone, so a node found in the memo stands for the

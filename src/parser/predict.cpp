@@ -17,9 +17,6 @@ namespace {
 
 using namespace scan;
 
-// Thrown past `max_predicted_exponents` nested exponents.
-struct TooDeep {};
-
 // Every text this path accepts must stay well inside the exact engine's
 // nesting bound: an exponent nests two invocations (exponent, integer) below
 // the enumerator's few.
@@ -40,12 +37,16 @@ static_assert(2 * max_predicted_exponents + 16 < max_rule_depth);
 // and returns true; otherwise `at` stays and the result is false. A rule's
 // function writes the rule's node and, when the rule fails, takes it back
 // with everything written under it.
+// The start sets once the reading has given up: nothing may begin.
+constexpr StartSets::ByByte nothing_admitted{};
+
 class Reader {
 public:
     Reader(const Source& source, Publisher& tree)
-        : s_(source), out_(tree), admitted_(rule_start_sets().by_byte()) {}
+        : s_(source), out_(tree), admitted_(&rule_start_sets().by_byte()) {}
 
     bool grammar(Pos& at);
+    bool gave_up() const noexcept { return gave_up_; }
 
 private:
     // The node of one rule attempt: written when the attempt begins, taken
@@ -76,11 +77,19 @@ private:
         bool kept_ = false;
     };
 
+    // From here on every attempt that asks the start sets fails, which ends
+    // the reading soon; its tree is not used. No exception: giving up is an
+    // ordinary road.
+    void give_up() noexcept {
+        gave_up_ = true;
+        admitted_ = &nothing_admitted;
+    }
+
     // ---- bytes ----
 
     // Whether an evaluation of one of `rules` at `at` can do more than fail
     // at once.
-    bool may_begin(RuleMask rules, Pos at) const noexcept { return (admitted_[s_.byte_or_end(at)] & rules) != 0; }
+    bool may_begin(RuleMask rules, Pos at) const noexcept { return ((*admitted_)[s_.byte_or_end(at)] & rules) != 0; }
     bool may_begin(Rules rule, Pos at) const noexcept { return may_begin(rule_bit(rule), at); }
     bool next_is(Pos at, char c) const noexcept { return s_.is_byte(at, static_cast<std::uint8_t>(c)); }
     bool byte(Pos& at, char c) const noexcept {
@@ -292,9 +301,10 @@ private:
 
     const Source& s_;
     TreeWriter out_;
-    const StartSets::ByByte& admitted_;
+    const StartSets::ByByte* admitted_;
     Pos unclosed_from_ = std::numeric_limits<Pos>::max();
     unsigned exponents_ = 0;
+    bool gave_up_ = false;
 };
 
 // ---- file level ----
@@ -750,7 +760,8 @@ bool Reader::exponent(Pos& at) {
     }
     // The grammar's only recursion: an exponent's integer has an exponent.
     if (exponents_ == max_predicted_exponents) {
-        throw TooDeep{};
+        give_up();
+        return false;
     }
     ++exponents_;
     bool matched = integer(p);
@@ -772,10 +783,9 @@ std::optional<Publisher> predict(const Source& source) {
     try {
         Reader reader(source, *tree);
         Pos end = 0;
-        if (reader.grammar(end) && end == source.length()) {
+        if (reader.grammar(end) && end == source.length() && !reader.gave_up()) {
             return tree;
         }
-    } catch (const TooDeep&) {
     } catch (const TreeWriter::Full&) {
     }
     return std::nullopt;

@@ -13,7 +13,8 @@ namespace velmora::parser {
 
 class TreeWriter {
 public:
-    // Thrown when the tree would need a node index beyond 32 bits.
+    // Thrown when the tree would need a node index beyond 32 bits, which
+    // takes a text of gigabytes.
     struct Full {};
 
     explicit TreeWriter(Publisher& tree) : nodes_(tree.nodes_) {}

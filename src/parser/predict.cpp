@@ -120,11 +120,18 @@ private:
     // open node, the rule whose skip met it. Always matches.
     template <std::uint8_t skipped, bool block_comments>
     bool skip(Pos& at) {
-        // Most skips stop at once, at a name, a bracket or a line end.
+        // Most skips stop at once, at a name, a bracket or a line end, or
+        // after the one blank between two words.
         unsigned next = s_.byte_or_end(at);
-        if ((byte_classes[next] & skipped) != 0 || next == '/') {
-            at = skip_blanks_and_comments<skipped, block_comments>(at);
+        if ((byte_classes[next] & skipped) == 0 && next != '/') {
+            return true;
         }
+        unsigned after = s_.byte_or_end(at + 1);
+        if (next == ' ' && (byte_classes[after] & skipped) == 0 && after != '/') {
+            ++at;
+            return true;
+        }
+        at = skip_blanks_and_comments<skipped, block_comments>(at);
         return true;
     }
     // Kept free of calls on its common road, a blank run alone, so that it
@@ -387,6 +394,9 @@ bool Reader::type_ref(Pos& at) {
 bool Reader::array(Pos& at) {
     // Mostly a blank and a name follow a type: no "[" after the blanks,
     // and no comment that could stand between.
+    if (next_is(at, ' ') && is_name_start(s_, at + 1)) {
+        return false;
+    }
     Pos after_blanks = skip_class_run<inline_ws_bytes>(s_, at);
     if (!next_is(after_blanks, '[') && !next_is(after_blanks, '/')) {
         return false;

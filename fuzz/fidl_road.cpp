@@ -9,6 +9,7 @@
 #include "collect/fidl_file.hpp"
 #include "common/fault.hpp"
 #include "parser/parse.hpp"
+#include "parser/predict.hpp"
 #include "python/views.hpp"
 
 namespace velmora::fuzz {
@@ -21,8 +22,29 @@ void keep_line(void* context, std::string_view line) { static_cast<std::string*>
 volatile std::size_t output_size = 0;
 void consume(const std::string& text) { output_size = output_size + text.size(); }
 
-parser::Parsed parse_into(std::string_view text, std::string& line, bool shortcuts) {
-    return parser::parse_with_cutoff(text, parser::FailureSink{keep_line, &line}, parser::ParseOptions{shortcuts});
+// The exact engine alone, with or without its first-byte shortcuts.
+parser::Parsed parse_exactly(std::string_view text, std::string& line, bool shortcuts) {
+    return parser::parse_with_cutoff(text, parser::FailureSink{keep_line, &line},
+                                     parser::ParseOptions{.shortcuts = shortcuts, .predict = false});
+}
+
+// Same nodes (rule, span) in the same places.
+bool same_tree(const parser::Publisher& a, const parser::Publisher& b) {
+    if (a.size() != b.size()) return false;
+    for (parser::NodeIndex i = 0; i < a.size(); ++i) {
+        parser::Node x = a.get_node(i);
+        parser::Node y = b.get_node(i);
+        if (x.rule != y.rule || x.start != y.start || x.end != y.end) return false;
+        auto xs = a.children(i);
+        auto ys = b.children(i);
+        auto x_at = xs.begin();
+        auto y_at = ys.begin();
+        for (; x_at != xs.end() && y_at != ys.end(); ++x_at, ++y_at) {
+            if (*x_at != *y_at) return false;
+        }
+        if (x_at != xs.end() || y_at != ys.end()) return false;
+    }
+    return true;
 }
 
 void dump_model(const collect::FidlFile& model) {
@@ -34,8 +56,8 @@ void dump_model(const collect::FidlFile& model) {
 std::optional<std::string> road(std::string_view text) {
     std::string fast_line;
     std::string exact_line;
-    parser::Parsed fast = parse_into(text, fast_line, true);
-    parser::Parsed exact = parse_into(text, exact_line, false);
+    parser::Parsed fast = parse_exactly(text, fast_line, true);
+    parser::Parsed exact = parse_exactly(text, exact_line, false);
     // Where the native stack runs low depends on frame sizes, which differ
     // between the modes: such a stop is an outcome of its own. The depth
     // bound counts the same invocations in both, so it must cut alike.
@@ -44,6 +66,16 @@ std::optional<std::string> road(std::string_view text) {
                        fast_line != exact_line))
         return "the shortcuts changed the outcome: " + fast_line + " / " + exact_line;
     std::optional<parser::Publisher>& tree = fast.tree;
+    if (tree && exact.tree && !same_tree(*tree, *exact.tree)) return "the shortcuts changed the tree";
+    // The predictive path either gives up or gives the exact engine's tree;
+    // what it accepts is what the module builds from. A text the exact
+    // engine cut at the stack's limit may still be read by it.
+    parser::Source source(text);
+    if (std::optional<parser::Publisher> predicted = parser::predict(source)) {
+        if (!tree && !stack_cut) return "the predictive path accepted a refused text: " + exact_line;
+        if (tree && !same_tree(*predicted, *tree)) return "the predictive path changed the tree";
+        tree = std::move(predicted);
+    }
     if (!tree) {
         consume(collect::FidlError::source_parse_failed(std::string(text)).message());
         return std::nullopt;

@@ -12,7 +12,8 @@ namespace velmora::fuzz {
 
 // Runs the road on valid UTF-8 text. Every input must end in a model or an
 // error; the result describes what went wrong instead: a fault (broken
-// invariant) or a difference between the parser's fast and exact modes.
+// invariant) or a difference between the parser's roads (the predictive
+// path, the exact engine with and without its shortcuts).
 std::optional<std::string> run_road(std::string_view text);
 
 }  // namespace velmora::fuzz

@@ -1,6 +1,6 @@
 // libFuzzer entry: one input is one .fidl text, taken down the whole native
 // road (fidl_road.hpp). A sanitizer report, a fault or a difference between
-// the parser's modes is a finding.
+// the parser's roads is a finding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

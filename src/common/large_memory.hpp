@@ -88,6 +88,10 @@ public:
             set_capacity(count);
         }
     }
+    // Drops the elements from `count` on; the room stays.
+    void truncate(std::size_t count) noexcept {
+        if (count < size_) size_ = count;
+    }
     // Gives back the room past the last element.
     void shrink_to_fit() { set_capacity(size_); }
 

@@ -6,6 +6,7 @@
 
 #include "common/memory_room.hpp"
 #include "common/memory_shortage.hpp"
+#include "parser/predict.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 
@@ -36,13 +37,13 @@ void check_memory_for(Pos length) {
                          " of memory to be parsed; " + byte_size(*room) + " are available");
 }
 
-[[noreturn]] void ran_out(Pos length, std::size_t held) {
+}  // namespace
+
+void ran_out_of_memory(Pos length, std::size_t held) {
     std::string message = "parsing a text of " + byte_size(length) + " ran out of memory";
     if (held != 0) message += " after taking " + byte_size(held);
     throw MemoryShortage(message);
 }
-
-}  // namespace
 
 void write_line_to_stdout(void*, std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -59,6 +60,9 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
     }
     Source source(text);
     check_memory_for(source.length());
+    if (options.predict) {
+        if (std::optional<Publisher> predicted = predict(source)) return {std::move(predicted), Cutoff::none};
+    }
     Parsed parsed;
     Match outcome{false, 0};
     std::size_t held = 0;
@@ -82,7 +86,7 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
     } catch (const MemoryShortage&) {
         throw;
     } catch (const std::bad_alloc&) {
-        ran_out(source.length(), held);
+        ran_out_of_memory(source.length(), held);
     }
     // A parse that needed 2^32 nodes or more (raw or pruned) cannot be
     // numbered; it is refused as "Failed with : (false, 0)" too.

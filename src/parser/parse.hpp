@@ -26,11 +26,20 @@ struct ParseOptions {
     // Skip evaluations that provably fail at their first byte. Off, the
     // engine records every evaluation; the pruned tree is the same.
     bool shortcuts = true;
+    // Read the text with the predictive path first, which writes the pruned
+    // tree directly; the exact engine runs only when that path gives up.
+    // Off, the exact engine alone reads every text; the outcome is the same.
+    bool predict = true;
 };
 
 // The pruned tree of an accepted text; spans are byte offsets into `text`.
 // A refused text yields nothing after the line
 // "Failed with : (<true|false>, <end>)\n" went to `sink`.
+// Raises the engine's memory shortage (a std::bad_alloc with a message) for
+// a parse of a text of `length` bytes whose stores could not grow past
+// `held` bytes.
+[[noreturn]] void ran_out_of_memory(Pos length, std::size_t held);
+
 std::optional<Publisher> parse(std::string_view text, FailureSink sink = write_to_stdout,
                                ParseOptions options = {});
 

@@ -110,6 +110,8 @@ public:
 
     // Inline: the model builder reads every node through these.
     std::size_t size() const noexcept { return nodes_.size(); }
+    // Bytes held by the nodes, used or not.
+    std::size_t reserved_bytes() const noexcept { return nodes_.reserved_bytes(); }
     Node get_node(NodeIndex index) const {
         check_index(index);
         const Stored& n = nodes_[index];
@@ -124,6 +126,8 @@ public:
 private:
     // Writes its nodes directly, closing each subtree as it ends.
     friend std::optional<Publisher> prune(const RawStore& raw);
+    // The predictive path's writer, which keeps each open node's index itself.
+    friend class TreeWriter;
 
     NodeIndex subtree_end(NodeIndex index) const {
         NodeIndex end = nodes_[index].subtree_end;

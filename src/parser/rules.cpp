@@ -1,12 +1,11 @@
 #include "parser/rules.hpp"
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "common/fault.hpp"
+#include "parser/scan.hpp"
 
 namespace velmora::parser {
 
@@ -53,96 +52,7 @@ Match match_digits(NodeIndex, Context&, const Source&, Pos);
 Match match_fraction(NodeIndex, Context&, const Source&, Pos);
 Match match_exponent(NodeIndex, Context&, const Source&, Pos);
 
-// Classes of the bytes the lexical loops test, so that each test is one
-// lookup. Index 256, the end of the text, is in no class.
-enum ByteClass : std::uint8_t {
-    space_or_tab = 1,
-    carriage_return = 2,
-    line_feed = 4,
-    name_start_byte = 8,  // '_', 'A' to 'Z', 'a' to 'z'
-    digit_byte = 16,      // '0' to '9'
-};
-
-constexpr std::array<std::uint8_t, 257> make_byte_classes() {
-    std::array<std::uint8_t, 257> classes{};
-    classes[' '] = classes['\t'] = space_or_tab;
-    classes['\r'] = carriage_return;
-    classes['\n'] = line_feed;
-    classes['_'] = name_start_byte;
-    for (unsigned b = 'A'; b <= 'Z'; ++b) {
-        classes[b] = name_start_byte;
-        classes[b + ('a' - 'A')] = name_start_byte;
-    }
-    for (unsigned b = '0'; b <= '9'; ++b) {
-        classes[b] = digit_byte;
-    }
-    return classes;
-}
-
-constexpr std::array<std::uint8_t, 257> byte_classes = make_byte_classes();
-
-bool has_class(const Source& s, Pos p, std::uint8_t classes) {
-    return (byte_classes[s.byte_or_end(p)] & classes) != 0;
-}
-
-bool is_name_start(const Source& s, Pos p) { return has_class(s, p, name_start_byte); }
-
-// Runs of bytes of some classes (names, digits, blanks) are mostly shorter
-// than sixteen bytes, so a vector test of sixteen bytes (the compiler's
-// vector types: SSE2 on x86-64) usually finds the end at once, without a
-// loop whose exit the processor mispredicts.
-using Bytes = unsigned char __attribute__((vector_size(16)));
-using ByteMask = signed char __attribute__((vector_size(16)));  // what comparing Bytes gives
-using Words = std::uint64_t __attribute__((vector_size(16)));
-
-template <std::uint8_t classes>
-ByteMask in_classes(Bytes chunk) {
-    ByteMask in{};
-    if constexpr ((classes & space_or_tab) != 0) {
-        in |= (chunk == ' ') | (chunk == '\t');
-    }
-    if constexpr ((classes & carriage_return) != 0) {
-        in |= chunk == '\r';
-    }
-    if constexpr ((classes & line_feed) != 0) {
-        in |= chunk == '\n';
-    }
-    if constexpr ((classes & name_start_byte) != 0) {
-        const Bytes folded = chunk | 0x20;  // 'A' to 'Z' onto 'a' to 'z', nothing else into them
-        in |= ((folded >= 'a') & (folded <= 'z')) | (chunk == '_');
-    }
-    if constexpr ((classes & digit_byte) != 0) {
-        in |= (chunk >= '0') & (chunk <= '9');
-    }
-    return in;
-}
-
-// The first position at or after `at` whose byte is in none of `classes`.
-template <std::uint8_t classes>
-Pos skip_class_run(const Source& s, Pos at) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const char* text = s.bytes().data();
-        while (s.length() - at >= sizeof(Bytes)) {
-            Bytes chunk;
-            std::memcpy(&chunk, text + at, sizeof chunk);
-            auto others = std::bit_cast<Words>(~in_classes<classes>(chunk));
-            // The lowest set byte of a word is its first in the text.
-            if (others[0] != 0) {
-                return at + static_cast<Pos>(std::countr_zero(others[0]) / 8);
-            }
-            if (others[1] != 0) {
-                return at + 8 + static_cast<Pos>(std::countr_zero(others[1]) / 8);
-            }
-            at += sizeof(Bytes);
-        }
-    }
-    while (has_class(s, at, classes)) {
-        ++at;
-    }
-    return at;
-}
-
-Pos skip_digits(const Source& s, Pos p) { return skip_class_run<digit_byte>(s, p); }
+using namespace scan;
 
 // ---- whitespace and comments between elements ----
 
@@ -681,33 +591,8 @@ Match match_annotation_name(NodeIndex, Context&, const Source& s, Pos p) {
     return {at > p, at > p ? at : p};
 }
 
-// The first '@' or '*' at or after `at`, or the end of the text. Annotation
-// texts are long prose, so sixteen bytes are compared at a time.
-Pos find_at_sign_or_star(const Source& s, Pos at) {
-    const char* text = s.bytes().data();
-    const Pos length = s.length();
-    while (length - at >= sizeof(Bytes)) {
-        Bytes chunk;
-        std::memcpy(&chunk, text + at, sizeof chunk);
-        auto found = std::bit_cast<Words>((chunk == '@') | (chunk == '*'));
-        if ((found[0] | found[1]) != 0) {
-            break;
-        }
-        at += sizeof(Bytes);
-    }
-    while (at < length && text[at] != '@' && text[at] != '*') {
-        ++at;
-    }
-    return at;
-}
-
 Match match_annotation_content(NodeIndex, Context&, const Source& s, Pos p) {
-    // Up to the next '@' or "**>"; a '*' that does not begin "**>" is text.
-    Pos at = find_at_sign_or_star(s, p);
-    while (at < s.length() && s.byte_at(at) == '*' && !s.has_literal(at, "**>")) {
-        at = find_at_sign_or_star(s, at + 1);
-    }
-    return {true, at};
+    return {true, annotation_content_end(s, p)};
 }
 
 // ---- lexical rules ----
@@ -716,19 +601,15 @@ Match match_comment(NodeIndex, Context&, const Source& s, Pos p) {
     if (!s.has_literal(p, "//")) {
         return {false, p};
     }
-    std::size_t line_feed = s.bytes().find('\n', std::size_t{p} + 2);
-    return {true, line_feed == std::string_view::npos ? s.length() : static_cast<Pos>(line_feed)};
+    return {true, line_comment_end(s, p)};
 }
 
 Match match_multiline_comment(NodeIndex, Context&, const Source& s, Pos p) {
     if (!s.has_literal(p, "/*")) {
         return {false, p};
     }
-    std::size_t close = s.bytes().find("*/", std::size_t{p} + 2);
-    if (close == std::string_view::npos) {
-        return {false, p};
-    }
-    return {true, static_cast<Pos>(close + 2)};
+    Pos end = block_comment_end(s, p);
+    return end != 0 ? Match{true, end} : Match{false, p};
 }
 
 Match match_name(NodeIndex, Context&, const Source& s, Pos p) { return identifier(s, p); }
@@ -745,11 +626,8 @@ Match match_file_path(NodeIndex, Context&, const Source& s, Pos p) {
     if (!s.is_byte(p, '"')) {
         return {false, p};
     }
-    std::size_t quote = s.bytes().find('"', std::size_t{p} + 1);
-    if (quote == std::string_view::npos) {
-        return {false, p};
-    }
-    return {true, static_cast<Pos>(quote + 1)};
+    Pos end = quoted_path_end(s, p);
+    return end != 0 ? Match{true, end} : Match{false, p};
 }
 
 Match match_wildcard(NodeIndex, Context&, const Source& s, Pos p) {
@@ -765,10 +643,7 @@ Match match_hex(NodeIndex, Context&, const Source& s, Pos p) {
     if (!s.has_literal(p, "0x")) {
         return {false, p};
     }
-    Pos at = p + 2;
-    while (s.in_range(at, '0', '9') || s.in_range(at, 'A', 'F') || s.in_range(at, 'a', 'f')) {
-        ++at;
-    }
+    Pos at = skip_hex_digits(s, p + 2);
     return at > p + 2 ? Match{true, at} : Match{false, p};
 }
 
@@ -776,10 +651,7 @@ Match match_binary(NodeIndex, Context&, const Source& s, Pos p) {
     if (!s.has_literal(p, "0b")) {
         return {false, p};
     }
-    Pos at = p + 2;
-    while (s.is_byte(at, '0') || s.is_byte(at, '1')) {
-        ++at;
-    }
+    Pos at = skip_binary_digits(s, p + 2);
     return at > p + 2 ? Match{true, at} : Match{false, p};
 }
 
@@ -956,7 +828,7 @@ Match identifier(const Source& s, Pos p) {
     if (!is_name_start(s, p)) {
         return {false, p};
     }
-    return {true, skip_class_run<name_start_byte | digit_byte>(s, p + 1)};
+    return {true, skip_name_rest(s, p + 1)};
 }
 
 }  // namespace velmora::parser

@@ -18,30 +18,21 @@ namespace velmora::parser {
 namespace {
 
 using test_data::corpus_files;
-using test_data::generate;
+using test_data::generated_texts;
 using test_data::read_file;
 using testing::flatten;
 using testing::parse_capturing;
 
 // Returns whether the text was accepted, for the callers' tallies.
 bool expect_same_outcome(const std::string& text, const std::string& label) {
-    auto exact = parse_capturing(text, ParseOptions{.shortcuts = false});
-    auto fast = parse_capturing(text, ParseOptions{.shortcuts = true});
+    auto exact = parse_capturing(text, ParseOptions{.shortcuts = false, .predict = false});
+    auto fast = parse_capturing(text, ParseOptions{.shortcuts = true, .predict = false});
     EXPECT_EQ(fast.printed, exact.printed) << label;
     EXPECT_EQ(fast.tree.has_value(), exact.tree.has_value()) << label;
     if (fast.tree && exact.tree) {
         EXPECT_TRUE(flatten(*fast.tree) == flatten(*exact.tree)) << label << ": trees differ";
     }
     return exact.tree.has_value();
-}
-
-std::vector<std::string> generated_texts() {
-    std::vector<std::string> texts;
-    for (const auto& [size, seed, flags] :
-         {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"}}) {
-        texts.push_back(generate(size, seed, flags));
-    }
-    return texts;
 }
 
 TEST(Shortcuts, StartSetsAdmitWhatRulesCanBeginWith) {

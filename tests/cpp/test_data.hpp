@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <system_error>
 #include <vector>
 
@@ -97,6 +98,17 @@ inline std::string generate(const std::string& size, int seed, const std::string
     std::string text = read_file(out);
     std::remove(out.c_str());
     return text;
+}
+
+// A few generated files of different kinds: plain, CR LF line ends, commas
+// between enumerators.
+inline std::vector<std::string> generated_texts() {
+    std::vector<std::string> texts;
+    for (const auto& [size, seed, flags] :
+         {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"}}) {
+        texts.push_back(generate(size, seed, flags));
+    }
+    return texts;
 }
 
 }  // namespace velmora::test_data

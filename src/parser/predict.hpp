@@ -1,0 +1,24 @@
+// The predictive path: a recursive-descent reading of the grammar that writes
+// the pruned tree while it reads, with no memo and no raw store. It is the
+// fast road for texts it accepts; for any other text it gives up, and the
+// exact engine alone decides whether the text is accepted and where a
+// refusal stops.
+#pragma once
+
+#include <optional>
+
+#include "parser/publisher.hpp"
+#include "parser/source.hpp"
+
+namespace velmora::parser {
+
+// Exponent chains («1e1e1…») are the grammar's only recursion; past this
+// many nested exponents the path gives up, far below the exact engine's
+// nesting bound, which then decides.
+inline constexpr unsigned max_predicted_exponents = 96;
+
+// The tree `prune` gives after the exact engine, when this path accepts the
+// text; nothing when it gives up. It prints nothing and refuses nothing.
+std::optional<Publisher> predict(const Source& source);
+
+}  // namespace velmora::parser

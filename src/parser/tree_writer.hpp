@@ -1,0 +1,68 @@
+// Writes a pruned tree straight into a Publisher, in pre-order, for a reader
+// that keeps the index of each node it has open in its own frame, so no stack
+// of open nodes is needed. Everything written from a node on can be taken
+// back: that is how a failed attempt leaves nothing behind.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+
+#include "parser/publisher.hpp"
+
+namespace velmora::parser {
+
+class TreeWriter {
+public:
+    // Thrown when the tree would need a node index beyond 32 bits, which
+    // takes a text of gigabytes.
+    struct Full {};
+
+    explicit TreeWriter(Publisher& tree) : nodes_(tree.nodes_) {}
+
+    NodeIndex size() const noexcept { return static_cast<NodeIndex>(nodes_.size()); }
+
+    // A node whose children follow it, until `close`.
+    NodeIndex open(Rules rule, Pos start) {
+        NodeIndex index = next_index();
+        nodes_.push_back({start, start, 0, rule});
+        return index;
+    }
+    void close(NodeIndex node, Pos end) noexcept {
+        Publisher::Stored& stored = nodes_[node];
+        stored.end = end;
+        stored.subtree_end = size();
+    }
+    // A node without children.
+    void leaf(Rules rule, Pos start, Pos end) {
+        NodeIndex index = next_index();
+        nodes_.push_back({start, end, index + 1, rule});
+    }
+    void set_rule(NodeIndex node, Rules rule) noexcept { nodes_[node].rule = rule; }
+    // Takes back `node` and everything written after it.
+    void drop(NodeIndex node) noexcept {
+        nodes_.truncate(node);
+    }
+
+private:
+    // The index of the next node; the limit is checked only when the store
+    // must grow, so the push that follows never reallocates.
+    NodeIndex next_index() {
+        if (nodes_.size() == nodes_.capacity()) [[unlikely]] {
+            grow();
+        }
+        return size();
+    }
+    [[gnu::noinline]] void grow() {
+        // The same limit as Publisher::open: an index and one past it fit.
+        if (nodes_.size() >= max_nodes) {
+            throw Full{};
+        }
+        nodes_.reserve(std::min(max_nodes, 2 * nodes_.size()));
+    }
+
+    static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
+
+    GrowableArray<Publisher::Stored>& nodes_;
+};
+
+}  // namespace velmora::parser

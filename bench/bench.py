@@ -7,8 +7,8 @@ installs it into .venv first). Each case runs in a fresh interpreter
 (bench/case.py). pyfranca is installed into bench/work/peer-venv when
 missing; --quick runs only the smallest case and skips pyfranca when it is
 not installed. Prints a table and writes it as JSON to
-bench/results/latest.json. Inputs come from scripts/generate_fidl.py with
-fixed seeds and are cached in bench/work/. The real-world corpus case runs
+bench/results/latest.json, with a chart beside it (latest.png, bench/chart.py).
+Inputs come from scripts/generate_fidl.py with fixed seeds and are cached in bench/work/. The real-world corpus case runs
 when VELMORA_CORPUS_DIR names the corpus folder (the one holding real/).
 """
 import argparse
@@ -218,6 +218,20 @@ def main():
     output.parent.mkdir(parents=True, exist_ok=True)
     output.write_text(json.dumps(report, indent=2) + "\n")
     print(f"\nwritten to {output}")
+    if not args.quick:
+        write_chart_beside(report, output)
+
+
+def write_chart_beside(report, output):
+    import chart
+
+    png = output.with_suffix(".png")
+    try:
+        chart.write_chart(report, png)
+    except ModuleNotFoundError as missing:
+        print(f"no chart: {missing.name} is not installed (bash bench/run.sh installs matplotlib)")
+        return
+    print(f"chart written to {png}")
 
 
 def print_header():

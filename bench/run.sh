@@ -5,6 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/python313.sh
-make_venv
+make_venv matplotlib
 .venv/bin/python -m pip install --quiet .
 exec .venv/bin/python bench/bench.py "$@"

@@ -8,8 +8,9 @@ installs it into .venv first). Each case runs in a fresh interpreter
 missing; --quick runs only the smallest case and skips pyfranca when it is
 not installed. Prints a table and writes it as JSON to
 bench/results/latest.json, with a chart beside it (latest.png, bench/chart.py).
-Inputs come from scripts/generate_fidl.py with fixed seeds and are cached in bench/work/. The real-world corpus case runs
-when VELMORA_CORPUS_DIR names the corpus folder (the one holding real/).
+Inputs come from scripts/generate_fidl.py with fixed seeds and are cached in
+bench/work/. The real-world corpus case runs when VELMORA_CORPUS_DIR names the
+corpus folder (the one holding real/).
 """
 import argparse
 import hashlib

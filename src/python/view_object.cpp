@@ -23,9 +23,11 @@ PyObject* path_class() {
 
 }  // namespace
 
+// The classes name these as their tp_alloc and tp_free (the ones object has),
+// so the objects are made and freed by calling them directly, without
+// looking the slots up.
 PyObject* wrap_record(PyObject* type, Owner owner, const void* record) {
-    auto* type_object = reinterpret_cast<PyTypeObject*>(type);
-    PyObject* self = type_object->tp_alloc(type_object, 0);
+    PyObject* self = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
     if (self == nullptr) return nullptr;
     auto* object = reinterpret_cast<ViewObject*>(self);
     new (&object->owner) Owner(std::move(owner));
@@ -36,7 +38,7 @@ PyObject* wrap_record(PyObject* type, Owner owner, const void* record) {
 void dealloc_view(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     reinterpret_cast<ViewObject*>(self)->owner.~Owner();
-    type->tp_free(self);
+    PyObject_Free(self);
     Py_DECREF(type);
 }
 
@@ -52,7 +54,9 @@ PyObject* to_python(const collect::PathBytes& path, const Owner&) {
     Ref text = Ref::steal(is_valid_utf8(bytes) ? PyUnicode_DecodeUTF8(bytes.data(), size, "strict")
                                                : PyUnicode_DecodeFSDefaultAndSize(bytes.data(), size));
     if (!text) return nullptr;
-    return PyObject_CallOneArg(cls, text.get());
+    // Room before the argument lets the call put the bound object there.
+    PyObject* call[] = {nullptr, text.get()};
+    return PyObject_Vectorcall(cls, call + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
 }
 
 PyObject* to_python(bool flag, const Owner&) { return PyBool_FromLong(flag ? 1 : 0); }
@@ -64,6 +68,8 @@ PyObject* to_python(std::uint64_t number, const Owner&) {
 PyObject* make_view_type(const char* qualified_name, PyGetSetDef* getset_table, reprfunc str,
                          std::vector<PyType_Slot> extra_slots) {
     std::vector<PyType_Slot> slots = {
+        {Py_tp_alloc, reinterpret_cast<void*>(&PyType_GenericAlloc)},
+        {Py_tp_free, reinterpret_cast<void*>(&PyObject_Free)},
         {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_view)},
         {Py_tp_str, reinterpret_cast<void*>(str)},
         {Py_tp_getset, getset_table},

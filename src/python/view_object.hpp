@@ -90,7 +90,7 @@ PyObject* to_python(const std::vector<T>& list, const Owner& owner) {
             Py_DECREF(result);
             return nullptr;
         }
-        PyList_SET_ITEM(result, static_cast<Py_ssize_t>(i), item);
+        PyList_SetItem(result, static_cast<Py_ssize_t>(i), item);  // steals `item`; the index is in range
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include "common/utf8.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/list.hpp"
 #include "python/binding/ref.hpp"
 #include "python/fidl_file.hpp"
 #include "python/roads.hpp"
@@ -47,7 +48,7 @@ PyObject* load_project(std::string_view dir) {
     for (std::size_t i = 0; i < files->size(); ++i) {
         PyObject* file = new_fidl_file_object(std::move((*files)[i]));
         if (file == nullptr) return nullptr;
-        PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), file);  // steals `file`; the index is in range
+        binding::fill_new_list(list.get(), static_cast<Py_ssize_t>(i), file);
     }
     return list.release();
 }

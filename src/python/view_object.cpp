@@ -21,13 +21,17 @@ PyObject* path_class() {
     return cached;
 }
 
+// Every view class takes tp_alloc and tp_free from object. They are looked
+// up when the first class is made and then called through these pointers:
+// an attribute read makes and frees many objects, and a lookup for each
+// costs time, as does a call to the functions by name from here.
+allocfunc view_alloc = nullptr;
+freefunc view_free = nullptr;
+
 }  // namespace
 
-// The classes name these as their tp_alloc and tp_free (the ones object has),
-// so the objects are made and freed by calling them directly, without
-// looking the slots up.
 PyObject* wrap_record(PyObject* type, Owner owner, const void* record) {
-    PyObject* self = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
+    PyObject* self = view_alloc(reinterpret_cast<PyTypeObject*>(type), 0);
     if (self == nullptr) return nullptr;
     auto* object = reinterpret_cast<ViewObject*>(self);
     new (&object->owner) Owner(std::move(owner));
@@ -38,7 +42,7 @@ PyObject* wrap_record(PyObject* type, Owner owner, const void* record) {
 void dealloc_view(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     reinterpret_cast<ViewObject*>(self)->owner.~Owner();
-    PyObject_Free(self);
+    view_free(self);
     Py_DECREF(type);
 }
 
@@ -68,8 +72,6 @@ PyObject* to_python(std::uint64_t number, const Owner&) {
 PyObject* make_view_type(const char* qualified_name, PyGetSetDef* getset_table, reprfunc str,
                          std::vector<PyType_Slot> extra_slots) {
     std::vector<PyType_Slot> slots = {
-        {Py_tp_alloc, reinterpret_cast<void*>(&PyType_GenericAlloc)},
-        {Py_tp_free, reinterpret_cast<void*>(&PyObject_Free)},
         {Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_view)},
         {Py_tp_str, reinterpret_cast<void*>(str)},
         {Py_tp_getset, getset_table},
@@ -84,7 +86,13 @@ PyObject* make_view_type(const char* qualified_name, PyGetSetDef* getset_table, 
         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
         slots.data(),
     };
-    return PyType_FromSpec(&type_spec);
+    PyObject* type = PyType_FromSpec(&type_spec);
+    if (type != nullptr && view_alloc == nullptr) {
+        auto* made = reinterpret_cast<PyTypeObject*>(type);
+        view_alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(made, Py_tp_alloc));
+        view_free = reinterpret_cast<freefunc>(PyType_GetSlot(made, Py_tp_free));
+    }
+    return type;
 }
 
 }  // namespace velmora::python

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "python/binding/errors.hpp"
+#include "python/binding/list.hpp"
 #include "python/views.hpp"
 
 namespace velmora::python {
@@ -90,7 +91,7 @@ PyObject* to_python(const std::vector<T>& list, const Owner& owner) {
             Py_DECREF(result);
             return nullptr;
         }
-        PyList_SetItem(result, static_cast<Py_ssize_t>(i), item);  // steals `item`; the index is in range
+        binding::fill_new_list(result, static_cast<Py_ssize_t>(i), item);
     }
     return result;
 }

@@ -9,6 +9,9 @@
 #   bash scripts/build_interpreters.sh [3.13t] [3.14]
 #   bash scripts/build_interpreters.sh --list     (the names, one a line)
 #
+# Exits 3 when the sources of an interpreter cannot be downloaded (nothing
+# else was wrong), 1 on any other failure.
+#
 # VELMORA_INTERPRETERS_DIR  the cache (default ~/.cache/velmora/interpreters)
 # VELMORA_DEBIAN_MIRROR     the Debian archive (default http://deb.debian.org/debian)
 #
@@ -139,7 +142,8 @@ fetch_sources() {
         say "the package index names $package files that the archive does not have (404):" \
             "the index served for those suites is older than the archive's pool"
     fi
-    fail "could not download the $package sources from any of: ${suites//,/ }"
+    echo "build_interpreters: error: could not download the $package sources from any of: ${suites//,/ }" >&2
+    exit 3
 }
 
 marker_field() {

@@ -5,34 +5,28 @@
 # them (scripts/build_interpreters.sh; same environment variables).
 #
 #   bash scripts/test_interpreters.sh [3.13t] [3.14]
+#
+# Exits 3 when the tests passed on every interpreter that could be had but
+# the sources of some could not be downloaded, 1 when anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The mypy each interpreter can install: mypy 2 does not install on 3.13t.
-mypy_for() {
-    case $1 in
-        3.13t) echo "mypy<2" ;;
-        *) echo "mypy" ;;
-    esac
-}
-
-# Warning filters beyond -W error (pytest matches a -W message literally, as a
-# prefix). On a free-threaded interpreter the import turns the GIL on with a
-# RuntimeWarning, as the module declares it needs it.
-warning_filters_for() {
-    case $1 in
-        *t) echo "ignore:The global interpreter lock (GIL) has been enabled to load module 'velmora':RuntimeWarning" ;;
-    esac
-}
+source scripts/interpreter_settings.sh
 
 names=("$@")
 [ ${#names[@]} -gt 0 ] || mapfile -t names < <(bash scripts/build_interpreters.sh --list)
 
 failed=()
+unavailable=()
 for name in "${names[@]}"; do
     # One at a time, so that an interpreter that cannot be built does not
     # keep the others from being tested.
-    if ! line=$(bash scripts/build_interpreters.sh "$name"); then
+    status=0
+    line=$(bash scripts/build_interpreters.sh "$name") || status=$?
+    if [ "$status" = 3 ]; then
+        unavailable+=("$name")
+        continue
+    elif [ "$status" != 0 ]; then
         failed+=("$name (building the interpreter)")
         continue
     fi
@@ -66,4 +60,8 @@ done
 if [ ${#failed[@]} -gt 0 ]; then
     echo "test_interpreters: failed on: ${failed[*]}" >&2
     exit 1
+fi
+if [ ${#unavailable[@]} -gt 0 ]; then
+    echo "test_interpreters: not tested, the sources could not be downloaded: ${unavailable[*]}" >&2
+    exit 3
 fi

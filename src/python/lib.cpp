@@ -84,7 +84,9 @@ PyObject* init_module() {
     }
     if (module_object != nullptr) return Py_NewRef(module_object);
 
-    Ref module = Ref::steal(PyModule_Create2(&module_def, 1013));
+    // With the stable ABI this passes its version, which every later
+    // interpreter accepts.
+    Ref module = Ref::steal(PyModule_Create(&module_def));
     if (!module) return nullptr;
 #ifdef Py_GIL_DISABLED
     // The module relies on the GIL: a free-threaded interpreter turns it on.

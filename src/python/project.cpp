@@ -7,6 +7,7 @@
 #include "common/utf8.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/errors.hpp"
+#include "python/binding/list.hpp"
 #include "python/binding/ref.hpp"
 #include "python/fidl_file.hpp"
 #include "python/roads.hpp"
@@ -47,7 +48,7 @@ PyObject* load_project(std::string_view dir) {
     for (std::size_t i = 0; i < files->size(); ++i) {
         PyObject* file = new_fidl_file_object(std::move((*files)[i]));
         if (file == nullptr) return nullptr;
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), file);
+        binding::fill_new_list(list.get(), static_cast<Py_ssize_t>(i), file);
     }
     return list.release();
 }
@@ -62,13 +63,14 @@ PyObject* load_fidl_project(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
         return nullptr;
     }
     if (!PyUnicode_Check(path.get())) {
-        PyErr_Format(PyExc_TypeError, "argument 'dir': '%s' object cannot be converted to str",
-                     Py_TYPE(path.get())->tp_name);
+        binding::raise_not_text("dir", path.get());
         return nullptr;
     }
     Ref encoded = Ref::steal(PyUnicode_EncodeFSDefault(path.get()));
-    if (!encoded) return nullptr;
-    std::string_view dir(PyBytes_AS_STRING(encoded.get()), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded.get())));
+    char* bytes = nullptr;
+    Py_ssize_t size = 0;
+    if (!encoded || PyBytes_AsStringAndSize(encoded.get(), &bytes, &size) < 0) return nullptr;
+    std::string_view dir(bytes, static_cast<std::size_t>(size));
     return binding::guarded([&] { return load_project(dir); });
 }
 

@@ -21,11 +21,17 @@ PyObject* path_class() {
     return cached;
 }
 
+// Every view class takes tp_alloc and tp_free from object. They are looked
+// up when the first class is made and then called through these pointers:
+// an attribute read makes and frees many objects, and a lookup for each
+// costs time, as does a call to the functions by name from here.
+allocfunc view_alloc = nullptr;
+freefunc view_free = nullptr;
+
 }  // namespace
 
 PyObject* wrap_record(PyObject* type, Owner owner, const void* record) {
-    auto* type_object = reinterpret_cast<PyTypeObject*>(type);
-    PyObject* self = type_object->tp_alloc(type_object, 0);
+    PyObject* self = view_alloc(reinterpret_cast<PyTypeObject*>(type), 0);
     if (self == nullptr) return nullptr;
     auto* object = reinterpret_cast<ViewObject*>(self);
     new (&object->owner) Owner(std::move(owner));
@@ -36,7 +42,7 @@ PyObject* wrap_record(PyObject* type, Owner owner, const void* record) {
 void dealloc_view(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
     reinterpret_cast<ViewObject*>(self)->owner.~Owner();
-    type->tp_free(self);
+    view_free(self);
     Py_DECREF(type);
 }
 
@@ -52,7 +58,9 @@ PyObject* to_python(const collect::PathBytes& path, const Owner&) {
     Ref text = Ref::steal(is_valid_utf8(bytes) ? PyUnicode_DecodeUTF8(bytes.data(), size, "strict")
                                                : PyUnicode_DecodeFSDefaultAndSize(bytes.data(), size));
     if (!text) return nullptr;
-    return PyObject_CallOneArg(cls, text.get());
+    // Room before the argument lets the call put the bound object there.
+    PyObject* call[] = {nullptr, text.get()};
+    return PyObject_Vectorcall(cls, call + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
 }
 
 PyObject* to_python(bool flag, const Owner&) { return PyBool_FromLong(flag ? 1 : 0); }
@@ -78,7 +86,13 @@ PyObject* make_view_type(const char* qualified_name, PyGetSetDef* getset_table, 
         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
         slots.data(),
     };
-    return PyType_FromSpec(&type_spec);
+    PyObject* type = PyType_FromSpec(&type_spec);
+    if (type != nullptr && view_alloc == nullptr) {
+        auto* made = reinterpret_cast<PyTypeObject*>(type);
+        view_alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(made, Py_tp_alloc));
+        view_free = reinterpret_cast<freefunc>(PyType_GetSlot(made, Py_tp_free));
+    }
+    return type;
 }
 
 }  // namespace velmora::python

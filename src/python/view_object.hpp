@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "python/binding/errors.hpp"
+#include "python/binding/list.hpp"
 #include "python/views.hpp"
 
 namespace velmora::python {
@@ -91,7 +92,7 @@ PyObject* to_python(const std::vector<T>& list, const Owner& owner) {
             Py_DECREF(result);
             return nullptr;
         }
-        PyList_SET_ITEM(result, static_cast<Py_ssize_t>(i), item);
+        binding::fill_new_list(result, static_cast<Py_ssize_t>(i), item);
     }
     return result;
 }

@@ -5,6 +5,15 @@ import pytest
 
 import velmora
 
+
+def pytest_configure(config):
+    # Here rather than in pyproject.toml, so that a copy of the tests run
+    # outside the repository (the release check) knows the marker too.
+    config.addinivalue_line(
+        "markers", "heavy: large or deep inputs; scripts/sanitize.sh runs them at a tenth of the size"
+    )
+
+
 EXAMPLE_TEXT = """\
 package org.example
 

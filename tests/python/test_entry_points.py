@@ -1,4 +1,5 @@
 """FidlFile(file_path) and FidlFile.new_from_string(file_string): arguments, roads and their errors."""
+import collections
 import os
 import pathlib
 
@@ -103,6 +104,11 @@ def test_accepted_text_prints_nothing(capsys):
     assert capsys.readouterr().out == ""
 
 
+class Outer:
+    class Inner:
+        pass
+
+
 @pytest.mark.parametrize(
     "call, message",
     [
@@ -114,6 +120,11 @@ def test_accepted_text_prints_nothing(capsys):
         (lambda: velmora.FidlFile(pathlib.Path("a.fidl")),
          "argument 'file_path': 'PosixPath' object cannot be converted to str"),
         (lambda: velmora.FidlFile(b"a.fidl"), "argument 'file_path': 'bytes' object cannot be converted to str"),
+        # A class by its __name__, a built-in type by its C name, module and all.
+        (lambda: velmora.FidlFile(Outer.Inner()),
+         "argument 'file_path': 'Inner' object cannot be converted to str"),
+        (lambda: velmora.FidlFile(collections.OrderedDict()),
+         "argument 'file_path': 'collections.OrderedDict' object cannot be converted to str"),
         (lambda: velmora.FidlFile.new_from_string(),
          "FidlFile.new_from_string() missing 1 required argument: 'file_string'"),
         (lambda: velmora.FidlFile.new_from_string(text="x"),

@@ -2,14 +2,15 @@
 on four threads at once give the same models and the same errors as read on one."""
 import json
 import os
-import pathlib
 import subprocess
 import sys
 import sysconfig
 
 import pytest
 
-EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples" / "project"
+from repository import ROOT
+
+EXAMPLES = ROOT / "examples" / "project"
 
 free_threaded = pytest.mark.skipif(
     not sysconfig.get_config_var("Py_GIL_DISABLED"), reason="needs a free-threaded interpreter"

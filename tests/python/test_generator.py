@@ -9,8 +9,9 @@ import sys
 import pytest
 
 import velmora
+from repository import ROOT
 
-SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "generate_fidl.py"
+SCRIPT = ROOT / "scripts" / "generate_fidl.py"
 sys.path.insert(0, str(SCRIPT.parent))
 try:
     import generate_fidl

@@ -9,12 +9,11 @@ import sys
 import pytest
 
 import velmora
-
-REPO = pathlib.Path(__file__).resolve().parents[2]
+from repository import ROOT
 
 
 def load_stub_writer():
-    spec = importlib.util.spec_from_file_location("gen_stubs", REPO / "scripts" / "gen_stubs.py")
+    spec = importlib.util.spec_from_file_location("gen_stubs", ROOT / "scripts" / "gen_stubs.py")
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module

@@ -1,13 +1,13 @@
 """The project's example texts (tests/texts): the valid ones load, the ones
 under refused/ are refused with their message. They are also the fuzzer's
 seeds."""
-import pathlib
 
 import pytest
 
 import velmora
+from repository import ROOT
 
-TEXTS = pathlib.Path(__file__).resolve().parents[1] / "texts"
+TEXTS = ROOT / "tests" / "texts"
 VALID = sorted(path for path in TEXTS.glob("*.fidl"))
 
 REFUSED = {

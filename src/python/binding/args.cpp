@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "python/binding/ref.hpp"
+
 namespace velmora::binding {
 
 namespace {
@@ -76,9 +78,9 @@ bool match_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_
     if (nargs > param_count(signature)) return too_many_positional(signature, nargs);
     for (Py_ssize_t i = 0; i < nargs; ++i) out[static_cast<std::size_t>(i)] = args[i];
     if (kwnames != nullptr) {
-        Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
+        Py_ssize_t nkw = PyTuple_Size(kwnames);
         for (Py_ssize_t k = 0; k < nkw; ++k) {
-            if (!place_keyword(signature, PyTuple_GET_ITEM(kwnames, k), args[nargs + k], out)) return false;
+            if (!place_keyword(signature, PyTuple_GetItem(kwnames, k), args[nargs + k], out)) return false;
         }
     }
     return check_missing(signature, out);
@@ -86,9 +88,9 @@ bool match_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_
 
 bool match_tuple(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> out) {
     for (PyObject*& slot : out) slot = nullptr;
-    Py_ssize_t nargs = PyTuple_GET_SIZE(args);
+    Py_ssize_t nargs = PyTuple_Size(args);
     if (nargs > param_count(signature)) return too_many_positional(signature, nargs);
-    for (Py_ssize_t i = 0; i < nargs; ++i) out[static_cast<std::size_t>(i)] = PyTuple_GET_ITEM(args, i);
+    for (Py_ssize_t i = 0; i < nargs; ++i) out[static_cast<std::size_t>(i)] = PyTuple_GetItem(args, i);
     if (kwargs != nullptr) {
         Py_ssize_t pos = 0;
         PyObject* key = nullptr;
@@ -124,10 +126,21 @@ void name_argument_in_type_error(const char* name) {
     Py_DECREF(pending);
 }
 
+void raise_not_text(const char* name, PyObject* value) {
+    // A class's __name__; a built-in type's C name, module and all
+    // ('collections.OrderedDict'), which its fully qualified name repeats.
+    PyTypeObject* type = Py_TYPE(value);
+    Ref type_name = Ref::steal((PyType_GetFlags(type) & Py_TPFLAGS_HEAPTYPE) != 0
+                                   ? PyType_GetName(type)
+                                   : PyType_GetFullyQualifiedName(type));
+    if (!type_name) return;
+    PyErr_Format(PyExc_TypeError, "argument '%s': '%U' object cannot be converted to str", name,
+                 type_name.get());
+}
+
 const char* text_argument(PyObject* value, const char* name, Py_ssize_t* size) {
     if (!PyUnicode_Check(value)) {
-        PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be converted to str", name,
-                     Py_TYPE(value)->tp_name);
+        raise_not_text(name, value);
         return nullptr;
     }
     return PyUnicode_AsUTF8AndSize(value, size);

@@ -28,6 +28,10 @@ bool match_tuple(const Signature& signature, PyObject* args, PyObject* kwargs,
 // subclasses of TypeError among them, are left as they are.
 void name_argument_in_type_error(const char* name);
 
+// Sets the TypeError of an argument that is not a str:
+// "argument '<name>': '<type name>' object cannot be converted to str".
+void raise_not_text(const char* name, PyObject* value);
+
 // The argument as UTF-8 text; only str (or a subclass) is accepted. A str
 // that cannot be encoded raises the encoder's UnicodeEncodeError unchanged.
 // Null with an exception set on failure.

@@ -1,0 +1,19 @@
+# Sourced by test_interpreters.sh and check_dist.sh: what differs between
+# the interpreters the Python tests run on. NAME is 3.13, 3.13t, 3.14 ...
+
+# The mypy each interpreter can install: mypy 2 does not install on 3.13t.
+mypy_for() {
+    case $1 in
+        3.13t) echo "mypy<2" ;;
+        *) echo "mypy" ;;
+    esac
+}
+
+# Warning filters beyond -W error (pytest matches a -W message literally, as a
+# prefix). On a free-threaded interpreter the import turns the GIL on with a
+# RuntimeWarning, as the module declares it needs it.
+warning_filters_for() {
+    case $1 in
+        *t) echo "ignore:The global interpreter lock (GIL) has been enabled to load module 'velmora':RuntimeWarning" ;;
+    esac
+}

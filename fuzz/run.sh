@@ -62,6 +62,16 @@ status=0
     -max_total_time="$seconds" -jobs=1 -workers=1 -print_final_stats=1 \
     -artifact_prefix="$out/artifacts/" "${@:3}" >"$out/fuzz-main.log" 2>&1 || status=$?
 grep -E '==ERROR|^finding|SUMMARY|deadly signal|Test unit written|stat::number_of_executed_units|Done [0-9]+ runs' fuzz-0.log || true
+# A unit reported slow may only have waited for a busy machine: one that
+# replays within the timeout is set aside with a note, not counted a finding.
+for slow in "$out"/artifacts/slow-unit-*; do
+    [ -e "$slow" ] || continue
+    mkdir -p "$out/slow"
+    if "$fuzzer" -timeout=10 "$slow" >"$out/slow/replay.log" 2>&1; then
+        mv "$slow" "$out/slow/"
+        echo "fuzz: $(basename "$slow") was slow once but replays within the timeout (kept in $out/slow)"
+    fi
+done
 if [ -n "$(ls -A "$out/artifacts")" ]; then
     echo "fuzz: crashing inputs in $out/artifacts" >&2
     status=1

@@ -1,322 +1,42 @@
 #include "parser/rules.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
 
 #include "common/fault.hpp"
 #include "parser/scan.hpp"
+#include "parser/sequence.hpp"
 
 namespace velmora::parser {
 
-namespace {
-
-Match match_grammar(NodeIndex, Context&, const Source&, Pos);
-Match match_package(NodeIndex, Context&, const Source&, Pos);
-Match match_import_model(NodeIndex, Context&, const Source&, Pos);
-Match match_import_namespace(NodeIndex, Context&, const Source&, Pos);
-Match match_type_ref(NodeIndex, Context&, const Source&, Pos);
-Match match_array(NodeIndex, Context&, const Source&, Pos);
-Match match_interface(NodeIndex, Context&, const Source&, Pos);
-Match match_type_collection(NodeIndex, Context&, const Source&, Pos);
-Match match_version(NodeIndex, Context&, const Source&, Pos);
-Match match_major(NodeIndex, Context&, const Source&, Pos);
-Match match_minor(NodeIndex, Context&, const Source&, Pos);
-Match match_attribute(NodeIndex, Context&, const Source&, Pos);
-Match match_method(NodeIndex, Context&, const Source&, Pos);
-Match match_input_params(NodeIndex, Context&, const Source&, Pos);
-Match match_output_params(NodeIndex, Context&, const Source&, Pos);
-Match match_typedef(NodeIndex, Context&, const Source&, Pos);
-Match match_structure(NodeIndex, Context&, const Source&, Pos);
-Match match_enumeration(NodeIndex, Context&, const Source&, Pos);
-Match match_enum_value(NodeIndex, Context&, const Source&, Pos);
-Match match_variable_declaration(NodeIndex, Context&, const Source&, Pos);
-Match match_annotation_block(NodeIndex, Context&, const Source&, Pos);
-Match match_annotation(NodeIndex, Context&, const Source&, Pos);
-Match match_annotation_name(NodeIndex, Context&, const Source&, Pos);
-Match match_annotation_content(NodeIndex, Context&, const Source&, Pos);
-Match match_comment(NodeIndex, Context&, const Source&, Pos);
-Match match_multiline_comment(NodeIndex, Context&, const Source&, Pos);
-Match match_name(NodeIndex, Context&, const Source&, Pos);
-Match match_open_bracket(NodeIndex, Context&, const Source&, Pos);
-Match match_close_bracket(NodeIndex, Context&, const Source&, Pos);
-Match match_file_path(NodeIndex, Context&, const Source&, Pos);
-Match match_wildcard(NodeIndex, Context&, const Source&, Pos);
-Match match_number(NodeIndex, Context&, const Source&, Pos);
-Match match_hex(NodeIndex, Context&, const Source&, Pos);
-Match match_binary(NodeIndex, Context&, const Source&, Pos);
-Match match_float(NodeIndex, Context&, const Source&, Pos);
-Match match_integer(NodeIndex, Context&, const Source&, Pos);
-Match match_sign(NodeIndex, Context&, const Source&, Pos);
-Match match_digits(NodeIndex, Context&, const Source&, Pos);
-Match match_fraction(NodeIndex, Context&, const Source&, Pos);
-Match match_exponent(NodeIndex, Context&, const Source&, Pos);
-
 using namespace scan;
-
-// ---- whitespace and comments between elements ----
-
-// The comment probes go through `may_begin` first: with the first-byte
-// shortcuts a probe where no comment can begin is a non-match without any
-// trace, so runs of blanks (indentation) cost two table lookups per byte and
-// no call. Without shortcuts every probe is recorded.
-constexpr RuleMask comment_rules = rule_bit(Rules::multiline_comment) | rule_bit(Rules::comment);
-
-// At every position the comment rules in `probes` first, multi-line before
-// single-line, since that order decides which failed nodes exist; then one
-// byte of a class in `skipped`.
-template <RuleMask probes, std::uint8_t skipped>
-[[gnu::noinline]] Pos skip_probing_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
-    for (;;) {
-        if (c.may_begin(probes, s, p)) {
-            if constexpr ((probes & rule_bit(Rules::multiline_comment)) != 0) {
-                if (Match m = invoke_rule(Rules::multiline_comment, c, node, s, p, match_multiline_comment);
-                    m.matched) {
-                    p = m.end;
-                    continue;
-                }
-            }
-            if (Match m = invoke_rule(Rules::comment, c, node, s, p, match_comment); m.matched) {
-                p = m.end;
-                continue;
-            }
-        }
-        if (!has_class(s, p, skipped)) {
-            return p;
-        }
-        ++p;
-    }
-}
-
-// The same, inline up to the first place where a comment may begin.
-template <RuleMask probes, std::uint8_t skipped>
-Pos skip_blanks_and_comments(NodeIndex node, Context& c, const Source& s, Pos p) {
-    while (!c.may_begin(probes, s, p)) {
-        if (!has_class(s, p, skipped)) {
-            return p;
-        }
-        ++p;
-    }
-    return skip_probing_comments<probes, skipped>(node, c, s, p);
-}
-
-Pos skip_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
-    return skip_blanks_and_comments<comment_rules, space_or_tab | carriage_return | line_feed>(node, c, s, p);
-}
-
-Pos skip_inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) {
-    return skip_blanks_and_comments<comment_rules, space_or_tab | carriage_return>(node, c, s, p);
-}
-
-// Only single-line comments: the rest of a line.
-Pos skip_line_tail(NodeIndex node, Context& c, const Source& s, Pos p) {
-    return skip_blanks_and_comments<rule_bit(Rules::comment), space_or_tab | carriage_return>(node, c, s, p);
-}
-
-// A rule identifier with its body: what an element of a rule invokes.
-struct RuleRef {
-    Rules rule;
-    RuleBody body;
-};
-
-constexpr RuleRef package_ref{Rules::package, match_package};
-constexpr RuleRef import_model_ref{Rules::import_model, match_import_model};
-constexpr RuleRef import_namespace_ref{Rules::import_namespace, match_import_namespace};
-constexpr RuleRef type_ref_ref{Rules::type_ref, match_type_ref};
-constexpr RuleRef array_ref{Rules::array, match_array};
-constexpr RuleRef interface_ref{Rules::interface, match_interface};
-constexpr RuleRef type_collection_ref{Rules::type_collection, match_type_collection};
-constexpr RuleRef version_ref{Rules::version, match_version};
-constexpr RuleRef major_ref{Rules::major, match_major};
-constexpr RuleRef minor_ref{Rules::minor, match_minor};
-constexpr RuleRef attribute_ref{Rules::attribute, match_attribute};
-constexpr RuleRef method_ref{Rules::method, match_method};
-constexpr RuleRef input_params_ref{Rules::input_params, match_input_params};
-constexpr RuleRef output_params_ref{Rules::output_params, match_output_params};
-constexpr RuleRef typedef_ref{Rules::typedef_, match_typedef};
-constexpr RuleRef structure_ref{Rules::structure, match_structure};
-constexpr RuleRef enumeration_ref{Rules::enumeration, match_enumeration};
-constexpr RuleRef enum_value_ref{Rules::enum_value, match_enum_value};
-constexpr RuleRef variable_declaration_ref{Rules::variable_declaration,
-                                           match_variable_declaration};
-constexpr RuleRef annotation_block_ref{Rules::annotation_block, match_annotation_block};
-constexpr RuleRef annotation_ref{Rules::annotation, match_annotation};
-constexpr RuleRef annotation_name_ref{Rules::annotation_name, match_annotation_name};
-constexpr RuleRef annotation_content_ref{Rules::annotation_content, match_annotation_content};
-constexpr RuleRef comment_ref{Rules::comment, match_comment};
-constexpr RuleRef multiline_comment_ref{Rules::multiline_comment, match_multiline_comment};
-constexpr RuleRef variable_name_ref{Rules::variable_name, match_name};
-constexpr RuleRef type_dec_ref{Rules::type_dec, match_name};
-constexpr RuleRef open_bracket_ref{Rules::open_bracket, match_open_bracket};
-constexpr RuleRef close_bracket_ref{Rules::close_bracket, match_close_bracket};
-constexpr RuleRef file_path_ref{Rules::file_path, match_file_path};
-constexpr RuleRef wildcard_ref{Rules::wildcard, match_wildcard};
-constexpr RuleRef number_ref{Rules::number, match_number};
-constexpr RuleRef hex_ref{Rules::hex, match_hex};
-constexpr RuleRef binary_ref{Rules::binary, match_binary};
-constexpr RuleRef float_ref{Rules::float_, match_float};
-constexpr RuleRef integer_ref{Rules::integer, match_integer};
-constexpr RuleRef sign_ref{Rules::sign, match_sign};
-constexpr RuleRef digits_ref{Rules::digits, match_digits};
-constexpr RuleRef fraction_ref{Rules::fraction, match_fraction};
-constexpr RuleRef exponent_ref{Rules::exponent, match_exponent};
-
-constexpr RuleRef grammar_ref{Rules::Grammar, match_grammar};
-
-// The elements of one rule body, matched left to right from `start`. After
-// the first required element that fails, later elements are not evaluated
-// (no invocation, no node) and the sequence reports (false, start).
-class Sequence {
-public:
-    Sequence(NodeIndex node, Context& context, const Source& source, Pos start)
-        : node_(node), context_(context), source_(source), start_(start), at_(start) {}
-
-    Match result() const { return ok_ ? Match{true, at_} : Match{false, start_}; }
-
-    Match invoke(RuleRef ref, Pos position) const {
-        return invoke_rule(ref.rule, context_, node_, source_, position, ref.body);
-    }
-    // The first alternative that matches at `position`, tried in order.
-    template <std::size_t N>
-    Match first_of(const std::array<RuleRef, N>& alternatives, Pos position) const {
-        for (const RuleRef& ref : alternatives) {
-            if (Match m = invoke(ref, position); m.matched) {
-                return m;
-            }
-        }
-        return {false, position};
-    }
-    Pos skip_ws(Pos position) const { return parser::skip_ws(node_, context_, source_, position); }
-
-    Sequence& literal(std::string_view text) { return require(source_.match_literal(at_, text)); }
-    Sequence& rule(RuleRef ref) {
-        return ok_ ? require(invoke(ref, at_)) : *this;
-    }
-    Sequence& maybe(RuleRef ref) {
-        return ok_ ? allow(invoke(ref, at_)) : *this;
-    }
-    Sequence& ws() {
-        if (ok_) {
-            at_ = parser::skip_ws(node_, context_, source_, at_);
-        }
-        return *this;
-    }
-    Sequence& inline_ws() {
-        if (ok_) {
-            at_ = skip_inline_ws(node_, context_, source_, at_);
-        }
-        return *this;
-    }
-    Sequence& line_tail() {
-        if (ok_) {
-            at_ = skip_line_tail(node_, context_, source_, at_);
-        }
-        return *this;
-    }
-    Sequence& blanks() {
-        if (ok_) {
-            at_ = velmora::parser::blanks(source_, at_);
-        }
-        return *this;
-    }
-    Sequence& gap() { return ok_ ? require(velmora::parser::gap(source_, at_)) : *this; }
-
-    // A required group: `element` (Pos) -> Match.
-    template <class Element>
-    Sequence& group(Element element) {
-        return ok_ ? require(element(at_)) : *this;
-    }
-    // An optional group.
-    template <class Element>
-    Sequence& maybe_group(Element element) {
-        return ok_ ? allow(element(at_)) : *this;
-    }
-    // X* over a group: `element` (Pos) -> Match.
-    template <class Element>
-    Sequence& repeat(Element element) {
-        while (ok_) {
-            Match m = element(at_);
-            if (!m.matched) {
-                break;
-            }
-            expect(m.end > at_, "repeated element matched nothing");
-            at_ = m.end;
-        }
-        return *this;
-    }
-    // X+ over a group.
-    template <class Element>
-    Sequence& repeat_at_least_once(Element element) {
-        if (ok_) {
-            require(element(at_));
-        }
-        return repeat(element);
-    }
-    // ( ( A / B / ... ) ws )*
-    template <std::size_t N>
-    Sequence& repeat_each_then_ws(const std::array<RuleRef, N>& alternatives) {
-        return repeat([&](Pos position) {
-            Match m = first_of(alternatives, position);
-            return m.matched ? Match{true, skip_ws(m.end)} : m;
-        });
-    }
-    // ( ws X )*: a failed X gives back the whitespace before it.
-    Sequence& repeat_ws_then(RuleRef ref) {
-        return repeat([&](Pos position) {
-            Match m = invoke(ref, skip_ws(position));
-            return m.matched ? m : Match{false, position};
-        });
-    }
-
-private:
-    Sequence& require(Match m) {
-        if (ok_) {
-            if (m.matched) {
-                at_ = m.end;
-            } else {
-                ok_ = false;
-            }
-        }
-        return *this;
-    }
-    Sequence& allow(Match m) {
-        if (m.matched) {
-            at_ = m.end;
-        }
-        return *this;
-    }
-
-    NodeIndex node_;
-    Context& context_;
-    const Source& source_;
-    Pos start_;
-    Pos at_;
-    bool ok_ = true;
-};
 
 // ---- file level ----
 
 Match match_grammar(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
     seq.ws()
-        .rule(package_ref)
+        .rule(ref::package)
         .ws()
-        .repeat_each_then_ws(std::array{import_model_ref, import_namespace_ref})
+        .repeat_each_then_ws(std::array{ref::import_model, ref::import_namespace})
         .ws()
-        .repeat_each_then_ws(std::array{interface_ref, type_collection_ref})
+        .repeat_each_then_ws(std::array{ref::interface, ref::type_collection})
         .ws();
     return seq.result();
 }
 
 Match match_package(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.literal("package").gap().rule(type_ref_ref).line_tail();
+    seq.literal("package").gap().rule(ref::type_ref).line_tail();
     return seq.result();
 }
 
 Match match_import_model(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.literal("import").gap().literal("model").gap().rule(file_path_ref).line_tail();
+    seq.literal("import").gap().literal("model").gap().rule(ref::file_path).line_tail();
     return seq.result();
 }
 
@@ -324,12 +44,12 @@ Match match_import_namespace(NodeIndex node, Context& c, const Source& s, Pos p)
     Sequence seq(node, c, s, p);
     seq.literal("import")
         .gap()
-        .rule(type_ref_ref)
-        .rule(wildcard_ref)
+        .rule(ref::type_ref)
+        .rule(ref::wildcard)
         .gap()
         .literal("from")
         .gap()
-        .rule(file_path_ref)
+        .rule(ref::file_path)
         .line_tail();
     return seq.result();
 }
@@ -349,7 +69,7 @@ Match match_type_ref(NodeIndex node, Context& c, const Source& s, Pos p) {
         at = part.end;
     }
     Sequence seq(node, c, s, at);
-    seq.maybe(array_ref);
+    seq.maybe(ref::array);
     return seq.result();
 }
 
@@ -363,38 +83,38 @@ Match match_array(NodeIndex node, Context& c, const Source& s, Pos p) {
 
 Match match_interface(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
         .literal("interface")
         .ws()
-        .rule(variable_name_ref)
+        .rule(ref::variable_name)
         .ws()
-        .rule(open_bracket_ref)
+        .rule(ref::open_bracket)
         .ws()
-        .maybe(version_ref)
+        .maybe(ref::version)
         .ws()
         .repeat_each_then_ws(
-            std::array{method_ref, typedef_ref, structure_ref, attribute_ref, enumeration_ref})
+            std::array{ref::method, ref::typedef_, ref::structure, ref::attribute, ref::enumeration})
         .ws()
-        .rule(close_bracket_ref)
+        .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
 
 Match match_type_collection(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
         .literal("typeCollection")
         .inline_ws()
-        .maybe(variable_name_ref)
+        .maybe(ref::variable_name)
         .ws()
-        .rule(open_bracket_ref)
+        .rule(ref::open_bracket)
         .ws()
-        .maybe(version_ref)
+        .maybe(ref::version)
         .ws()
-        .repeat_each_then_ws(std::array{typedef_ref, structure_ref, enumeration_ref})
-        .rule(close_bracket_ref)
+        .repeat_each_then_ws(std::array{ref::typedef_, ref::structure, ref::enumeration})
+        .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
@@ -403,26 +123,26 @@ Match match_version(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
     seq.literal("version")
         .ws()
-        .rule(open_bracket_ref)
+        .rule(ref::open_bracket)
         .ws()
-        .rule(major_ref)
+        .rule(ref::major)
         .ws()
-        .rule(minor_ref)
+        .rule(ref::minor)
         .ws()
-        .rule(close_bracket_ref)
+        .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
 
 Match match_major(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.literal("major").gap().rule(digits_ref).line_tail();
+    seq.literal("major").gap().rule(ref::digits).line_tail();
     return seq.result();
 }
 
 Match match_minor(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.literal("minor").gap().rule(digits_ref).line_tail();
+    seq.literal("minor").gap().rule(ref::digits).line_tail();
     return seq.result();
 }
 
@@ -430,50 +150,52 @@ Match match_minor(NodeIndex node, Context& c, const Source& s, Pos p) {
 
 Match match_attribute(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
         .literal("attribute")
         .gap()
-        .rule(type_ref_ref)
+        .rule(ref::type_ref)
         .gap()
-        .rule(variable_name_ref)
+        .rule(ref::variable_name)
         .line_tail();
     return seq.result();
 }
 
 Match match_method(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
         .literal("method")
         .ws()
-        .rule(variable_name_ref)
+        .rule(ref::variable_name)
         .ws()
-        .rule(open_bracket_ref)
+        .rule(ref::open_bracket)
         .ws()
-        .maybe(input_params_ref)
+        .maybe(ref::input_params)
         .ws()
-        .maybe(output_params_ref)
+        .maybe(ref::output_params)
         .ws()
-        .rule(close_bracket_ref)
+        .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
 
+namespace {
 Match parameter_block(std::string_view keyword, NodeIndex node, Context& c, const Source& s,
                       Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
         .literal(keyword)
         .ws()
-        .rule(open_bracket_ref)
-        .repeat_ws_then(variable_declaration_ref)
+        .rule(ref::open_bracket)
+        .repeat_ws_then(ref::variable_declaration)
         .ws()
-        .rule(close_bracket_ref)
+        .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
+}  // namespace
 
 Match match_input_params(NodeIndex node, Context& c, const Source& s, Pos p) {
     return parameter_block("in", node, c, s, p);
@@ -485,60 +207,60 @@ Match match_output_params(NodeIndex node, Context& c, const Source& s, Pos p) {
 
 Match match_typedef(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .blanks()
         .literal("typedef")
         .gap()
-        .rule(type_dec_ref)
+        .rule(ref::type_dec)
         .gap()
         .literal("is")
         .gap()
-        .rule(type_ref_ref)
+        .rule(ref::type_ref)
         .line_tail();
     return seq.result();
 }
 
 Match match_structure(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
         .literal("struct")
         .inline_ws()
-        .rule(type_dec_ref)
+        .rule(ref::type_dec)
         .ws()
-        .rule(open_bracket_ref)
-        .repeat_ws_then(variable_declaration_ref)
+        .rule(ref::open_bracket)
+        .repeat_ws_then(ref::variable_declaration)
         .ws()
-        .rule(close_bracket_ref)
+        .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
 
 Match match_enumeration(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
         .literal("enumeration")
         .inline_ws()
-        .rule(type_dec_ref)
+        .rule(ref::type_dec)
         .ws()
-        .rule(open_bracket_ref)
-        .repeat_ws_then(enum_value_ref)
+        .rule(ref::open_bracket)
+        .repeat_ws_then(ref::enum_value)
         .ws()
-        .rule(close_bracket_ref)
+        .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
 
 Match match_enum_value(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
-        .rule(variable_name_ref)
+        .rule(ref::variable_name)
         .inline_ws()
         .maybe_group([&](Pos at) {
             Sequence value(node, c, s, at);
-            value.literal("=").inline_ws().rule(number_ref);
+            value.literal("=").inline_ws().rule(ref::number);
             return value.result();
         })
         .inline_ws()
@@ -549,11 +271,11 @@ Match match_enum_value(NodeIndex node, Context& c, const Source& s, Pos p) {
 
 Match match_variable_declaration(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(annotation_block_ref)
+    seq.maybe(ref::annotation_block)
         .ws()
-        .rule(type_ref_ref)
+        .rule(ref::type_ref)
         .ws()
-        .rule(variable_name_ref)
+        .rule(ref::variable_name)
         .line_tail();
     return seq.result();
 }
@@ -568,7 +290,7 @@ Match match_annotation_block(NodeIndex node, Context& c, const Source& s, Pos p)
             if (s.has_literal(at, "**>")) {
                 return Match{false, at};
             }
-            Match m = seq.invoke(annotation_ref, at);
+            Match m = seq.invoke(ref::annotation, at);
             return m.matched ? Match{true, blanks(s, m.end)} : m;
         })
         .literal("**>")
@@ -579,10 +301,10 @@ Match match_annotation_block(NodeIndex node, Context& c, const Source& s, Pos p)
 Match match_annotation(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
     seq.literal("@")
-        .rule(annotation_name_ref)
+        .rule(ref::annotation_name)
         .blanks()
         .literal(":")
-        .rule(annotation_content_ref);
+        .rule(ref::annotation_content);
     return seq.result();
 }
 
@@ -636,7 +358,7 @@ Match match_wildcard(NodeIndex, Context&, const Source& s, Pos p) {
 
 Match match_number(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    return seq.first_of(std::array{hex_ref, binary_ref, float_ref, integer_ref}, p);
+    return seq.first_of(std::array{ref::hex, ref::binary, ref::float_, ref::integer}, p);
 }
 
 Match match_hex(NodeIndex, Context&, const Source& s, Pos p) {
@@ -657,13 +379,13 @@ Match match_binary(NodeIndex, Context&, const Source& s, Pos p) {
 
 Match match_float(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.rule(sign_ref).inline_ws().rule(digits_ref).rule(fraction_ref).maybe(exponent_ref);
+    seq.rule(ref::sign).inline_ws().rule(ref::digits).rule(ref::fraction).maybe(ref::exponent);
     return seq.result();
 }
 
 Match match_integer(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.rule(sign_ref).inline_ws().rule(digits_ref).maybe(exponent_ref);
+    seq.rule(ref::sign).inline_ws().rule(ref::digits).maybe(ref::exponent);
     return seq.result();
 }
 
@@ -681,7 +403,7 @@ Match match_digits(NodeIndex, Context&, const Source& s, Pos p) {
 
 Match match_fraction(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.literal(".").rule(digits_ref);
+    seq.literal(".").rule(ref::digits);
     return seq.result();
 }
 
@@ -692,36 +414,15 @@ Match match_exponent(NodeIndex node, Context& c, const Source& s, Pos p) {
             return s.is_byte(at, 'E') ? Match{true, at + 1} : s.match_byte(at, 'e');
         })
         .inline_ws()
-        .rule(integer_ref);
+        .rule(ref::integer);
     return seq.result();
 }
 
-constexpr std::array<RuleRef, rule_count> all_rules = {
-    grammar_ref,           annotation_ref,       annotation_block_ref, annotation_content_ref,
-    annotation_name_ref,   array_ref,            attribute_ref,        binary_ref,
-    close_bracket_ref,     comment_ref,          digits_ref,           enum_value_ref,
-    enumeration_ref,       exponent_ref,         file_path_ref,        float_ref,
-    fraction_ref,          hex_ref,              import_model_ref,     import_namespace_ref,
-    input_params_ref,      integer_ref,          interface_ref,        major_ref,
-    method_ref,            minor_ref,            multiline_comment_ref, number_ref,
-    open_bracket_ref,      output_params_ref,    package_ref,          sign_ref,
-    structure_ref,         type_collection_ref,  type_dec_ref,         type_ref_ref,
-    typedef_ref,           variable_declaration_ref, variable_name_ref, version_ref,
-    wildcard_ref,
-};
+// ---- the tables of the rule list ----
 
-constexpr bool table_in_identifier_order() {
-    for (std::size_t i = 0; i < all_rules.size(); ++i) {
-        if (static_cast<std::size_t>(all_rules[i].rule) != i) {
-            return false;
-        }
-    }
-    return true;
-}
-static_assert(table_in_identifier_order());
+namespace {
 
-// ---- first bytes ----
-
+// The named parts of the start sets in the rule list.
 constexpr std::string_view name_start = "_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view digit = "0123456789";
 // What `ws`, `inline_ws` and `blanks` can begin with.
@@ -729,77 +430,37 @@ constexpr std::string_view ws_start = "/ \t\r\n";
 constexpr std::string_view inline_ws_start = "/ \t\r";
 constexpr std::string_view blank = " \t\r\n";
 
-struct StartEntry {
-    Rules rule;
-    // The union of these; parts left out are empty.
-    std::string_view bytes[3] = {};
-};
-
-// Each set follows the rule's leading elements: an optional or possibly
-// empty element adds what follows it. `sign` and `annotation_content` can
-// match empty anywhere and are never skipped.
-constexpr StartEntry start_entries[] = {
-    {Rules::Grammar, {ws_start, "p"}},
-    {Rules::annotation, {"@"}},
-    {Rules::annotation_block, {"<"}},
-    {Rules::annotation_name, {name_start}},
-    {Rules::array, {inline_ws_start, "["}},
-    {Rules::attribute, {"<", ws_start, "a"}},
-    {Rules::binary, {"0"}},
-    {Rules::close_bracket, {"}"}},
-    {Rules::comment, {"/"}},
-    {Rules::digits, {digit}},
-    {Rules::enum_value, {"<", ws_start, name_start}},
-    {Rules::enumeration, {"<", ws_start, "e"}},
-    {Rules::exponent, {inline_ws_start, "Ee"}},
-    {Rules::file_path, {"\""}},
-    {Rules::float_, {"+-", inline_ws_start, digit}},
-    {Rules::fraction, {"."}},
-    {Rules::hex, {"0"}},
-    {Rules::import_model, {"i"}},
-    {Rules::import_namespace, {"i"}},
-    {Rules::input_params, {"<", ws_start, "i"}},
-    {Rules::integer, {"+-", inline_ws_start, digit}},
-    {Rules::interface, {"<", ws_start, "i"}},
-    {Rules::major, {"m"}},
-    {Rules::method, {"<", ws_start, "m"}},
-    {Rules::minor, {"m"}},
-    {Rules::multiline_comment, {"/"}},
-    {Rules::number, {"+-", inline_ws_start, digit}},
-    {Rules::open_bracket, {"{"}},
-    {Rules::output_params, {"<", ws_start, "o"}},
-    {Rules::package, {"p"}},
-    {Rules::structure, {"<", ws_start, "s"}},
-    {Rules::type_collection, {"<", ws_start, "t"}},
-    {Rules::type_dec, {name_start}},
-    {Rules::type_ref, {name_start}},
-    {Rules::typedef_, {"<", blank, "t"}},
-    {Rules::variable_declaration, {"<", ws_start, name_start}},
-    {Rules::variable_name, {name_start}},
-    {Rules::version, {"v"}},
-    {Rules::wildcard, {"."}},
-};
-
-constexpr StartSets make_start_sets() {
-    std::array<StartSet, rule_count> sets{};
-    for (StartSet& set : sets) {
-        set.bytes = {~0ULL, ~0ULL, ~0ULL, ~0ULL};
-        set.can_be_empty = true;
-    }
-    for (const StartEntry& entry : start_entries) {
-        std::array<std::uint64_t, 4> bytes{};
-        for (const std::string_view& part : entry.bytes) {
-            for (char c : part) {
-                auto b = static_cast<unsigned char>(c);
-                bytes[b >> 6U] |= std::uint64_t{1} << (b & 63U);
-            }
+// The bytes of all `parts`; a rule with such a set cannot match empty.
+template <class... Parts>
+constexpr StartSet starts(Parts... parts) {
+    StartSet set;
+    for (std::string_view part : {std::string_view(parts)...}) {
+        for (char c : part) {
+            auto b = static_cast<unsigned char>(c);
+            set.bytes[b >> 6U] |= std::uint64_t{1} << (b & 63U);
         }
-        sets[static_cast<std::size_t>(entry.rule)] = StartSet{bytes, false};
     }
-    return StartSets(sets);
+    return set;
 }
 
-constexpr StartSets start_sets = make_start_sets();
+// Every byte, and the end of the text.
+constexpr StartSet anywhere{{~0ULL, ~0ULL, ~0ULL, ~0ULL}, true};
+
+constexpr StartSet listed_start_sets[] = {
+#define VELMORA_RULE_START_SET(id, body, start_set) start_set,
+    VELMORA_RULES(VELMORA_RULE_START_SET)
+#undef VELMORA_RULE_START_SET
+};
+static_assert(std::size(listed_start_sets) == rule_count);
+
+constexpr StartSets start_sets{std::to_array(listed_start_sets)};
+
+constexpr RuleBody listed_bodies[] = {
+#define VELMORA_RULE_BODY_ENTRY(id, body, start_set) body,
+    VELMORA_RULES(VELMORA_RULE_BODY_ENTRY)
+#undef VELMORA_RULE_BODY_ENTRY
+};
+static_assert(std::size(listed_bodies) == rule_count);
 
 }  // namespace
 
@@ -807,28 +468,8 @@ const StartSets& rule_start_sets() { return start_sets; }
 
 RuleBody rule_body(Rules rule) {
     auto index = static_cast<std::size_t>(rule);
-    expect(index < all_rules.size(), "unknown rule identifier");
-    return all_rules[index].body;
-}
-
-Pos ws(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_ws(node, c, s, p); }
-
-Pos inline_ws(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_inline_ws(node, c, s, p); }
-
-Pos line_tail(NodeIndex node, Context& c, const Source& s, Pos p) { return skip_line_tail(node, c, s, p); }
-
-Match gap(const Source& s, Pos p) {
-    Pos at = skip_class_run<space_or_tab>(s, p);
-    return at > p ? Match{true, at} : Match{false, p};
-}
-
-Pos blanks(const Source& s, Pos p) { return skip_class_run<space_or_tab | carriage_return | line_feed>(s, p); }
-
-Match identifier(const Source& s, Pos p) {
-    if (!is_name_start(s, p)) {
-        return {false, p};
-    }
-    return {true, skip_name_rest(s, p + 1)};
+    expect(index < rule_count, "unknown rule identifier");
+    return listed_bodies[index];
 }
 
 }  // namespace velmora::parser

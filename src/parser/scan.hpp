@@ -127,6 +127,23 @@ inline Pos skip_digits(const Source& s, Pos p) { return skip_class_run<digit_byt
 // letters, digits and underscores.
 inline Pos skip_name_rest(const Source& s, Pos p) { return skip_class_run<name_start_byte | digit_byte>(s, p); }
 
+// ( " " / "\t" / "\r" / "\n" )*
+inline Pos blanks(const Source& s, Pos p) { return skip_class_run<ws_bytes>(s, p); }
+
+// ( " " / "\t" )+
+inline Match gap(const Source& s, Pos p) {
+    Pos at = skip_class_run<space_or_tab>(s, p);
+    return at > p ? Match{true, at} : Match{false, p};
+}
+
+// A name: a letter or '_', then letters, digits and '_'.
+inline Match identifier(const Source& s, Pos p) {
+    if (!is_name_start(s, p)) {
+        return {false, p};
+    }
+    return {true, skip_name_rest(s, p + 1)};
+}
+
 // The end of the run of hexadecimal digits at `p` (either case).
 inline Pos skip_hex_digits(const Source& s, Pos p) {
     while (s.in_range(p, '0', '9') || s.in_range(p, 'A', 'F') || s.in_range(p, 'a', 'f')) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "parser/rules.hpp"
+#include "parser/scan.hpp"
 
 namespace velmora::parser {
 namespace {
@@ -26,7 +26,7 @@ TEST(ByteRuns, EveryByteEndsNamesAndBlanksWhereItShould) {
                 name += std::string(tail, 'z');
                 Source names(name);
                 Pos name_end = is_name_byte(b) ? static_cast<Pos>(name.size()) : static_cast<Pos>(at);
-                ASSERT_EQ(identifier(names, 0).end, name_end) << "byte " << value << " at " << at;
+                ASSERT_EQ(scan::identifier(names, 0).end, name_end) << "byte " << value << " at " << at;
 
                 std::string blank(at, ' ');
                 blank[at / 2] = '\t';
@@ -34,7 +34,7 @@ TEST(ByteRuns, EveryByteEndsNamesAndBlanksWhereItShould) {
                 blank += std::string(tail, '\n');
                 Source blanks_text(blank);
                 Pos blank_end = is_blank(b) ? static_cast<Pos>(blank.size()) : static_cast<Pos>(at);
-                ASSERT_EQ(blanks(blanks_text, 0), blank_end) << "byte " << value << " at " << at;
+                ASSERT_EQ(scan::blanks(blanks_text, 0), blank_end) << "byte " << value << " at " << at;
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "common/memory_room.hpp"
 #include "common/memory_shortage.hpp"
 #include "parser/predict.hpp"
+#include "parser/prune.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 

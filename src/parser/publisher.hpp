@@ -8,23 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <limits>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/fault.hpp"
 #include "common/large_memory.hpp"
+#include "parser/node_index.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
 
 namespace velmora::parser {
-
-using NodeIndex = std::uint32_t;
-
-class RawStore;
 
 inline bool is_char_boundary(std::string_view text, Pos at) {
     return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0U) != 0x80U;
@@ -94,9 +88,9 @@ public:
 
     // Pre-order construction: `open` appends a node as the last child of the
     // innermost open node (the root when none is open); `close` ends it.
-    // Inline: pruning calls them once per kept node.
+    // Tests build their trees with these; the parse writes through TreeWriter.
     NodeIndex open(Rules rule, Pos start, Pos end) {
-        expect(nodes_.size() < std::numeric_limits<NodeIndex>::max(), "tree holds too many nodes");
+        expect(nodes_.size() < max_nodes, "tree holds too many nodes");
         auto index = static_cast<NodeIndex>(nodes_.size());
         nodes_.push_back({start, end, 0, rule});
         open_.push_back(index);
@@ -107,6 +101,8 @@ public:
         nodes_[open_.back()].subtree_end = static_cast<NodeIndex>(nodes_.size());
         open_.pop_back();
     }
+    // Gives back the room past the last node.
+    void shrink_to_fit() { nodes_.shrink_to_fit(); }
 
     // Inline: the model builder reads every node through these.
     std::size_t size() const noexcept { return nodes_.size(); }
@@ -124,9 +120,8 @@ public:
     bool has_children(NodeIndex index) const { return !children(index).empty(); }
 
 private:
-    // Writes its nodes directly, closing each subtree as it ends.
-    friend std::optional<Publisher> prune(const RawStore& raw);
-    // The predictive path's writer, which keeps each open node's index itself.
+    // The writer of the predictive path and of pruning, which keep each open
+    // node's index themselves.
     friend class TreeWriter;
 
     NodeIndex subtree_end(NodeIndex index) const {
@@ -138,105 +133,5 @@ private:
     GrowableArray<Stored> nodes_;
     std::vector<NodeIndex> open_;
 };
-
-// One rule evaluation of the raw parse, failed ones included.
-struct RawNode {
-    Pos start;
-    Pos end;
-    Rules rule;
-    bool result;
-    // Number of evaluations open when this one began (the root has 0): with
-    // the pre-order of the store it gives the nesting, so no child lists.
-    std::uint16_t depth;
-};
-static_assert(sizeof(RawNode) <= 12);
-
-// The raw tree of one parse: a graph, since a node reached again through the
-// memo is attached to every parent that asked for it.
-//
-// Nodes stand in pre-order with their depth, so the children an evaluation
-// made itself are implicit: the nodes one level deeper inside its range. Only
-// the second and later attachments of a node (memo hits, about one in twenty)
-// are written down, in the order they happened, as a `Hit` naming the parent,
-// the node and the node count at that moment; a hit stands before the fresh
-// children whose index is at least that count. Node 0 is the root placeholder.
-class RawStore {
-public:
-    struct Hit {
-        NodeIndex parent;
-        NodeIndex target;
-        NodeIndex at;  // the node count when the hit happened
-    };
-
-    explicit RawStore(std::size_t capacity);
-
-    std::size_t size() const noexcept { return nodes_.size(); }
-    // Bytes held by the nodes and hits, used or not.
-    std::size_t reserved_bytes() const noexcept { return nodes_.reserved_bytes() + hits_.reserved_bytes(); }
-    // Gives back the room the store reserved and did not use.
-    void shrink_to_fit() {
-        nodes_.shrink_to_fit();
-        hits_.shrink_to_fit();
-    }
-    const RawNode& node(NodeIndex index) const { return nodes_[index]; }
-    std::span<const RawNode> nodes() const noexcept { return nodes_; }
-    std::span<const Hit> hits() const noexcept { return hits_; }
-
-    // The nodes added and not yet attached: the evaluations still running.
-    std::size_t open_count() const noexcept { return open_.size(); }
-    // Whether one more node still gets a 32-bit index.
-    bool can_add_node() const noexcept { return nodes_.size() < max_nodes; }
-    // Appends a node, open until it is attached to its parent.
-    NodeIndex add_node(Rules rule) {
-        expect(open_.size() < max_depth, "raw tree nested too deep");
-        auto index = static_cast<NodeIndex>(nodes_.size());
-        nodes_.push_back({0, 0, rule, false, static_cast<std::uint16_t>(open_.size() + 1)});
-        open_.push_back(index);
-        return index;
-    }
-    void set_node(NodeIndex index, bool result, Pos start, Pos end) {
-        RawNode& n = nodes_[index];
-        n.start = start;
-        n.end = end;
-        n.result = result;
-    }
-
-    // Bracket the children of an open node; the nesting is kept by
-    // `add_node` and `connect`, so they only check that `owner` is the
-    // innermost open node (0, the root, when none is).
-    std::size_t begin_children() const noexcept { return hits_.size(); }
-    void end_children(NodeIndex owner, std::size_t base) const;
-    // Attaches a node to the innermost open node: the first attachment of an
-    // open node closes it, any later one is a memo hit.
-    void connect(NodeIndex child) {
-        if (!open_.empty() && open_.back() == child) {
-            open_.pop_back();
-        } else {
-            add_hit(child);
-        }
-    }
-
-    // The children of a node in attachment order, read off the node order
-    // and the hits.
-    std::vector<NodeIndex> children(NodeIndex node) const;
-
-    // One below 2^32, so that a node index plus one still fits in 32 bits.
-    static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
-    static constexpr std::size_t max_depth = 0xFFFFU;
-
-private:
-    // Out of line: hits are rare, and evaluations keep a smaller frame.
-    void add_hit(NodeIndex child);
-
-    GrowableArray<RawNode> nodes_;
-    GrowableArray<Hit> hits_;
-    // The nodes added and not yet attached, innermost last.
-    std::vector<NodeIndex> open_;
-};
-
-// The successful, non-empty matches of a raw tree, each node copied under
-// every kept parent it was attached to. Nothing when the copy would need
-// 2^32 nodes.
-std::optional<Publisher> prune(const RawStore& raw);
 
 }  // namespace velmora::parser

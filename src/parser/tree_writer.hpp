@@ -28,10 +28,16 @@ public:
         return index;
     }
     void close(NodeIndex node, Pos end) noexcept {
-        Publisher::Stored& stored = nodes_[node];
-        stored.end = end;
-        stored.subtree_end = size();
+        nodes_[node].end = end;
+        close(node);
     }
+    // The same for a node whose end is known when it opens.
+    NodeIndex open(Rules rule, Pos start, Pos end) {
+        NodeIndex index = next_index();
+        nodes_.push_back({start, end, 0, rule});
+        return index;
+    }
+    void close(NodeIndex node) noexcept { nodes_[node].subtree_end = size(); }
     // A node without children.
     void leaf(Rules rule, Pos start, Pos end) {
         NodeIndex index = next_index();
@@ -53,14 +59,11 @@ private:
         return size();
     }
     [[gnu::noinline]] void grow() {
-        // The same limit as Publisher::open: an index and one past it fit.
         if (nodes_.size() >= max_nodes) {
             throw Full{};
         }
         nodes_.reserve(std::min(max_nodes, 2 * nodes_.size()));
     }
-
-    static constexpr std::size_t max_nodes = 0xFFFF'FFFFU;
 
     GrowableArray<Publisher::Stored>& nodes_;
 };

@@ -7,7 +7,7 @@
 
 #include "common/large_memory.hpp"
 #include "parser/cutoff.hpp"
-#include "parser/publisher.hpp"
+#include "parser/raw_store.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/source.hpp"
 

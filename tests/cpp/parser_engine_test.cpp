@@ -15,6 +15,7 @@
 
 #include "parse_test_support.hpp"
 #include "test_data.hpp"
+#include "parser/prune.hpp"
 #include "parser/rules.hpp"
 #include "parser/var_name.hpp"
 
@@ -41,7 +42,7 @@ struct RawParse {
     RawParse(std::string_view text, bool) : source(text), context(source), outcome{} {}
 
     void finish() {
-        context.store.end_children(0, 0);
+        EXPECT_EQ(context.store.open_count(), 0U);
         context.cache.release();
     }
     const RawStore& store() const { return context.store; }
@@ -163,7 +164,6 @@ TEST(Memo, GrammarEvaluatesEachRuleOncePerPosition) {
 TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
     RawStore raw(8);
     NodeIndex grammar = raw.add_node(R::Grammar);
-    std::size_t grammar_kids = raw.begin_children();
     {
         NodeIndex comment = raw.add_node(R::comment);
         raw.set_node(comment, true, 0, 2);
@@ -171,38 +171,31 @@ TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
 
         // A success under a failed node goes with it...
         NodeIndex package = raw.add_node(R::package);
-        std::size_t package_kids = raw.begin_children();
         NodeIndex type_ref = raw.add_node(R::type_ref);
         raw.set_node(type_ref, true, 2, 4);
         raw.connect(type_ref);
-        raw.end_children(package, package_kids);
         raw.set_node(package, false, 2, 2);
         raw.connect(package);
 
         // ...and so does one under an empty success.
         NodeIndex sign = raw.add_node(R::sign);
-        std::size_t sign_kids = raw.begin_children();
         NodeIndex digits = raw.add_node(R::digits);
         raw.set_node(digits, true, 4, 5);
         raw.connect(digits);
-        raw.end_children(sign, sign_kids);
         raw.set_node(sign, true, 4, 4);
         raw.connect(sign);
 
         // A kept parent that reaches the comment twice and the type_ref once.
         NodeIndex interface = raw.add_node(R::interface);
-        std::size_t interface_kids = raw.begin_children();
         raw.connect(comment);
         raw.connect(comment);
         raw.connect(type_ref);
-        raw.end_children(interface, interface_kids);
         raw.set_node(interface, true, 0, 10);
         raw.connect(interface);
     }
-    raw.end_children(grammar, grammar_kids);
     raw.set_node(grammar, true, 0, 10);
     raw.connect(grammar);
-    raw.end_children(0, 0);
+    ASSERT_EQ(raw.open_count(), 0U);
 
     auto tree = prune(raw);
     ASSERT_TRUE(tree.has_value());
@@ -219,7 +212,7 @@ TEST(Prune, FailedOnlyChildLeavesTheRoot) {
     NodeIndex grammar = raw.add_node(R::Grammar);
     raw.set_node(grammar, false, 0, 0);
     raw.connect(grammar);
-    raw.end_children(0, 0);
+    ASSERT_EQ(raw.open_count(), 0U);
     auto tree = prune(raw);
     ASSERT_TRUE(tree.has_value());
     EXPECT_EQ(tree->size(), 1U);

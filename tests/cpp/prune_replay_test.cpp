@@ -10,7 +10,9 @@
 
 #include "common/fault.hpp"
 #include "parse_test_support.hpp"
+#include "parser/prune.hpp"
 #include "parser/publisher.hpp"
+#include "parser/raw_store.hpp"
 
 namespace velmora::parser {
 namespace {
@@ -71,7 +73,7 @@ RawStore random_parse(std::mt19937& random) {
             evaluate(1);
         }
     }
-    raw.end_children(0, 0);
+    expect(raw.open_count() == 0, "an evaluation was left open");
     return raw;
 }
 

@@ -91,8 +91,8 @@ void bench_file(const char* path, bool shortcuts) {
     std::printf("%s (exact engine, shortcuts %s): %zu bytes, accepted %d, %s, raw nodes %zu (%.3f/byte), "
                 "pruned nodes %zu (%.4f/byte), memo hits %zu\n",
                 path, shortcuts ? "on" : "off", text.size(), accepted, speeds(t, bytes).c_str(),
-                context.store.size(), static_cast<double>(context.store.size()) / bytes, pruned,
-                static_cast<double>(pruned) / bytes, context.store.hits().size());
+                context.store().size(), static_cast<double>(context.store().size()) / bytes, pruned,
+                static_cast<double>(pruned) / bytes, context.store().hits().size());
 }
 
 // The predictive path alone, and the driver with it (what callers get).

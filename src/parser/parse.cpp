@@ -71,17 +71,14 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
         Context context(source, options.shortcuts ? &rule_start_sets() : nullptr);
         try {
             outcome = invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
-            parsed.cutoff = context.cutoff;
+            parsed.cutoff = context.cutoff();
             if (outcome.matched && outcome.end == source.length() && !context.stopped()) {
-                // The memo and the store's unused room go before pruning,
-                // which needs no more than the store.
-                context.cache.release();
-                context.store.shrink_to_fit();
-                parsed.tree = prune(context.store);
+                context.release_memo();
+                parsed.tree = prune(context.store());
                 if (!parsed.tree) parsed.cutoff = Cutoff::node_limit;
             }
         } catch (const std::bad_alloc&) {
-            held = context.store.reserved_bytes() + context.cache.reserved_bytes();
+            held = context.reserved_bytes();
             throw;
         }
     } catch (const MemoryShortage&) {

@@ -43,93 +43,94 @@ constexpr StartSets::ByByte no_rule = filled_with(0);
 }  // namespace
 
 Context::Context(const Source& source, const StartSets* shortcuts)
-    : store(initial_node_capacity(source.length())),
-      cache(source.length(), initial_node_capacity(source.length())),
-      admitted(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule),
-      counted(shortcuts != nullptr ? nullptr : &rule_start_sets().by_byte()),
-      stack_floor(velmora::stack_floor(stack_margin)) {}
+    : store_(initial_node_capacity(source.length())),
+      cache_(source.length(), initial_node_capacity(source.length())),
+      admitted_(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule),
+      counted_(shortcuts != nullptr ? nullptr : &rule_start_sets().by_byte()),
+      stack_floor_(velmora::stack_floor(stack_margin)) {}
 
 void Context::stop(Cutoff cause) noexcept {
-    cutoff = cause;
-    admitted = &no_rule;
+    cutoff_ = cause;
+    admitted_ = &no_rule;
 }
 
-namespace {
+void Context::release_memo() {
+    cache_.release();
+    store_.shrink_to_fit();
+}
+
 // The bookkeeping before and after a body runs, kept out of the frame that
 // stays on the native stack while the body runs: the nesting reaches
 // `max_rule_depth` such frames.
-constexpr NodeIndex no_node = 0;  // the root is never an evaluation
 
 // Checks the limits and adds the node. Every evaluation, counted or not,
 // checks the stack: the margin then only has to cover what runs between two
 // evaluations.
-[[gnu::always_inline]] inline NodeIndex add_evaluation(Rules rule, Context& context, bool counts) {
-    if (counts && context.store.open_count() >= max_rule_depth) {
-        context.stop(Cutoff::depth_bound);
+[[gnu::always_inline]] inline NodeIndex Context::add_evaluation(Rules rule, bool counts) {
+    if (counts && store_.open_count() >= max_rule_depth) {
+        stop(Cutoff::depth_bound);
         return no_node;
     }
-    if (stack_address() < context.stack_floor) {
-        context.stop(Cutoff::stack_limit);
+    if (stack_address() < stack_floor_) {
+        stop(Cutoff::stack_limit);
         return no_node;
     }
-    if (!context.store.can_add_node()) {
-        context.stop(Cutoff::node_limit);
+    if (!store_.can_add_node()) {
+        stop(Cutoff::node_limit);
         return no_node;
     }
-    NodeIndex node = context.store.add_node(rule);
-    context.cache.add_node();
-    context.running = node;
+    NodeIndex node = store_.add_node(rule);
+    cache_.add_node();
+    running_ = node;
     return node;
 }
 
 // Without shortcuts, only the evaluations the start sets admit, below
 // counted ones, count toward the depth bound; all open counted evaluations
 // then lie below the open uncounted ones, and their number is the depth.
-[[gnu::noinline]] NodeIndex open_exact_evaluation(Rules rule, Context& context, const Source& source,
-                                                  Pos position) {
-    const std::size_t open = context.store.open_count();
-    if (open <= context.uncounted_from) {
-        context.uncounted_from = Context::all_counted;  // the uncounted one has ended
+[[gnu::noinline]] NodeIndex Context::open_exact_evaluation(Rules rule, const Source& source, Pos position) {
+    const std::size_t open = store_.open_count();
+    if (open <= uncounted_from_) {
+        uncounted_from_ = all_counted;  // the uncounted one has ended
     }
-    const bool counts = context.uncounted_from == Context::all_counted &&
-                        ((*context.counted)[source.byte_or_end(position)] & rule_bit(rule)) != 0;
-    NodeIndex node = add_evaluation(rule, context, counts);
-    if (!counts && node != no_node && context.uncounted_from == Context::all_counted) {
-        context.uncounted_from = open;
+    const bool counts =
+        uncounted_from_ == all_counted && ((*counted_)[source.byte_or_end(position)] & rule_bit(rule)) != 0;
+    NodeIndex node = add_evaluation(rule, counts);
+    if (!counts && node != no_node && uncounted_from_ == all_counted) {
+        uncounted_from_ = open;
     }
     return node;
 }
 
-[[gnu::noinline]] NodeIndex open_evaluation(Rules rule, Context& context, NodeIndex parent,
-                                            const Source& source, Pos position) {
-    expect(parent == context.running, "rule invoked with a parent whose body is not running");
+[[gnu::noinline]] NodeIndex Context::open_evaluation(Rules rule, NodeIndex parent, const Source& source,
+                                                     Pos position) {
+    expect(parent == running_, "rule invoked with a parent whose body is not running");
     expect(position <= source.length(), "rule invoked past the end of the text");
-    if (context.counted != nullptr) {
-        return open_exact_evaluation(rule, context, source, position);
+    if (counted_ != nullptr) {
+        return open_exact_evaluation(rule, source, position);
     }
-    return add_evaluation(rule, context, true);
+    return add_evaluation(rule, true);
 }
 
-[[gnu::noinline]] void close_evaluation(Context& context, NodeIndex node, NodeIndex parent,
-                                        const Source& source, Pos position, Match outcome) {
-    context.running = parent;
+[[gnu::noinline]] void Context::close_evaluation(NodeIndex node, NodeIndex parent, const Source& source,
+                                                 Pos position, Match outcome) {
+    running_ = parent;
     expect(outcome.matched ? outcome.end >= position && outcome.end <= source.length()
                            : outcome.end == position,
            "rule body returned a span outside its reach");
-    context.store.set_node(node, outcome.matched, position, outcome.end);
-    context.cache.insert(node, position);
-    context.store.connect(node);
+    store_.set_node(node, outcome.matched, position, outcome.end);
+    cache_.insert(node, position);
+    store_.connect(node);
 }
-}  // namespace
 
 Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
                     Pos position, RuleBody body) {
-    NodeIndex node = open_evaluation(rule, context, parent, source, position);
-    if (node == no_node) {
+    NodeIndex node = context.open_evaluation(rule, parent, source, position);
+    if (node == Context::no_node) {
         return {false, position};
     }
     Match outcome = body(node, context, source, position);
-    close_evaluation(context, node, parent, source, position, outcome);
+    context.close_evaluation(node, parent, source, position, outcome);
     return outcome;
 }
 

@@ -1,4 +1,5 @@
-// Rule identifiers of the grammar, and the memoized invocation of rules.
+// Start sets, the memo and the state of one parse: the memoized invocation
+// of rules.
 #pragma once
 
 #include <array>
@@ -127,7 +128,7 @@ private:
 // few dozen deep), but a number's exponent is itself an integer with an
 // exponent, so «1e1e1e…» would otherwise nest as deep as the text is long.
 // An invocation past the bound is a non-match and stops the parse (see
-// `Context::cutoff`).
+// `Context::stop`).
 //
 // Only invocations that the start sets admit count toward it, in both
 // modes. Without shortcuts, an invocation outside its start set fails at its
@@ -150,7 +151,8 @@ inline constexpr bool address_sanitized = false;
 #endif
 inline constexpr std::size_t stack_margin = std::size_t{address_sanitized ? 64U : 32U} << 10;
 
-// The state of one parse.
+// The state of one parse: the raw store, the memo, and whether and why the
+// parse stopped.
 class Context {
 public:
     // With `start_sets`, an evaluation that cannot begin at its first byte
@@ -162,38 +164,71 @@ public:
     // Whether an evaluation of one of `rules` at `position` may do more than
     // fail at once: always without shortcuts, never once stopped.
     bool may_begin(RuleMask rules, const Source& source, Pos position) const noexcept {
-        return ((*admitted)[source.byte_or_end(position)] & rules) != 0;
+        return ((*admitted_)[source.byte_or_end(position)] & rules) != 0;
     }
     // Ends the parse: every later invocation is a non-match.
     void stop(Cutoff cause) noexcept;
-    bool stopped() const noexcept { return cutoff != Cutoff::none; }
+    bool stopped() const noexcept { return cutoff_ != Cutoff::none; }
+    Cutoff cutoff() const noexcept { return cutoff_; }
 
-    RawStore store;
-    Cache cache;
+    // The node of the finished evaluation of `rule` at `position`, plus one;
+    // 0 when there is none.
+    NodeIndex find_evaluation(Rules rule, Pos position) const { return cache_.find(store_, rule, position); }
+    // A memo hit: attaches the finished `node` to `parent` once more and
+    // gives its match.
+    Match attach_again(NodeIndex parent, NodeIndex node) {
+        expect(parent == running_, "rule invoked with a parent whose body is not running");
+        const RawNode& cached = store_.node(node);
+        store_.connect(node);
+        return {cached.result, cached.end};
+    }
+    // A memo miss: checks the limits and adds the node whose body is about
+    // to run; `no_node` when a limit stopped the parse.
+    NodeIndex open_evaluation(Rules rule, NodeIndex parent, const Source& source, Pos position);
+    // Records the outcome of the body of `node` in the node and the memo.
+    void close_evaluation(NodeIndex node, NodeIndex parent, const Source& source, Pos position, Match outcome);
+    static constexpr NodeIndex no_node = 0;  // the root is never an evaluation
+
+    const RawStore& store() const noexcept { return store_; }
+    // Drops the memo and the store's unused room, once the parse has ended:
+    // pruning needs no more than the store.
+    void release_memo();
+    // Bytes held by the store and the memo, used or not.
+    std::size_t reserved_bytes() const noexcept { return store_.reserved_bytes() + cache_.reserved_bytes(); }
+    // Puts the floor of the native stack at `floor`: a floor above every
+    // frame stands for a stack that ran low, which no thread shows on demand.
+    void set_stack_floor(std::uintptr_t floor) noexcept { stack_floor_ = floor; }
+
+private:
+    NodeIndex open_exact_evaluation(Rules rule, const Source& source, Pos position);
+    NodeIndex add_evaluation(Rules rule, bool counts);
+
+    RawStore store_;
+    Cache cache_;
     // By byte (256: end of text), the rules `may_begin` lets through: the
     // start sets turned around, all rules without them, none once stopped.
-    const StartSets::ByByte* admitted;
+    const StartSets::ByByte* admitted_;
     // Without shortcuts, the grammar's start sets by byte: which evaluations
     // count toward the depth bound. With them every evaluation that runs was
     // admitted, and counts (null): the depth is the number of open ones.
-    const StartSets::ByByte* counted;
+    const StartSets::ByByte* counted_;
     // The node whose body is running: the parent of every invocation.
-    NodeIndex running = 0;
+    NodeIndex running_ = 0;
     // Without shortcuts, the number of evaluations that were open when the
     // outermost open uncounted one began; `all_counted` when none is open.
     // Uncounted evaluations only nest inside counted ones, so the open
     // counted evaluations are the open ones below that number.
     static constexpr std::size_t all_counted = ~std::size_t{0};
-    std::size_t uncounted_from = all_counted;
+    std::size_t uncounted_from_ = all_counted;
     // An evaluation whose frame lies below this address stops the parse.
-    std::uintptr_t stack_floor;
+    std::uintptr_t stack_floor_;
     // Set when an invocation passed the depth bound, found the native stack
     // too low or found no 32-bit node index left. From then on every
     // invocation is a non-match without node or memo entry, and the driver
     // refuses the text: failing only the one invocation would let a cut-off
     // match stand, e.g. the rest of a too deep «1e1e1…» chain would pass as
     // a second enumerator named «e1e1…».
-    Cutoff cutoff = Cutoff::none;
+    Cutoff cutoff_ = Cutoff::none;
 };
 
 // The least memory a parse of a text of `length` bytes takes before it
@@ -215,11 +250,8 @@ inline Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const S
     if (!context.may_begin(rule_bit(rule), source, position)) {
         return {false, position};
     }
-    if (NodeIndex hit = context.cache.find(context.store, rule, position); hit != 0) {
-        expect(parent == context.running, "rule invoked with a parent whose body is not running");
-        const RawNode& cached = context.store.node(hit - 1);
-        context.store.connect(hit - 1);
-        return {cached.result, cached.end};
+    if (NodeIndex hit = context.find_evaluation(rule, position); hit != 0) {
+        return context.attach_again(parent, hit - 1);
     }
     return evaluate_rule(rule, context, parent, source, position, body);
 }

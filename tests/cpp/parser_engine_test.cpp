@@ -42,10 +42,10 @@ struct RawParse {
     RawParse(std::string_view text, bool) : source(text), context(source), outcome{} {}
 
     void finish() {
-        EXPECT_EQ(context.store.open_count(), 0U);
-        context.cache.release();
+        EXPECT_EQ(context.store().open_count(), 0U);
+        context.release_memo();
     }
-    const RawStore& store() const { return context.store; }
+    const RawStore& store() const { return context.store(); }
     std::vector<NodeIndex> children(NodeIndex node) const {
         return store().children(node);
     }
@@ -228,7 +228,7 @@ TEST(Limits, DepthBoundStopsRunawayNesting) {
     RawParse raw("1", true);
     Match m = invoke_rule(R::number, raw.context, 0, raw.source, 0, left_recursive);
     EXPECT_FALSE(m.matched);
-    EXPECT_EQ(raw.context.cutoff, Cutoff::depth_bound);
+    EXPECT_EQ(raw.context.cutoff(), Cutoff::depth_bound);
     EXPECT_EQ(raw.store().open_count(), 0U);
     // One node per level below the bound; the cut invocation made none.
     EXPECT_EQ(raw.store().size(), std::size_t{max_rule_depth} + 1);
@@ -238,10 +238,10 @@ TEST(Limits, DepthBoundStopsRunawayNesting) {
 // stack that ran low: the parse stops as at the depth bound, told apart.
 TEST(Limits, LowStackStopsTheParseAndIsToldApartFromTheDepthBound) {
     RawParse raw("1", true);
-    raw.context.stack_floor = std::numeric_limits<std::uintptr_t>::max();
+    raw.context.set_stack_floor(std::numeric_limits<std::uintptr_t>::max());
     Match m = invoke_rule(R::number, raw.context, 0, raw.source, 0, left_recursive);
     EXPECT_FALSE(m.matched);
-    EXPECT_EQ(raw.context.cutoff, Cutoff::stack_limit);
+    EXPECT_EQ(raw.context.cutoff(), Cutoff::stack_limit);
     EXPECT_EQ(raw.store().size(), 1U) << "the first evaluation is already refused";
 }
 

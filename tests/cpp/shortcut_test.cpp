@@ -67,7 +67,7 @@ TEST(Shortcuts, SkipEvaluationsButKeepEveryOutcome) {
     Match fast_outcome = invoke_rule(Rules::Grammar, fast, 0, source, 0, rule_body(Rules::Grammar));
     EXPECT_EQ(fast_outcome.matched, exact_outcome.matched);
     EXPECT_EQ(fast_outcome.end, exact_outcome.end);
-    EXPECT_LT(fast.store.size() * 2, exact.store.size()) << "most probes fail at their first byte";
+    EXPECT_LT(fast.store().size() * 2, exact.store().size()) << "most probes fail at their first byte";
     expect_same_outcome(text, "handwritten");
 }
 

@@ -10,6 +10,6 @@ namespace velmora::collect {
 
 // Attribute::new.
 Result<Attribute> build_attribute(std::string_view source, const parser::Publisher& tree,
-                                  parser::NodeIndex node);
+                                  parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

@@ -17,6 +17,6 @@ std::optional<std::uint64_t> parse_integer(std::string_view text);
 
 // EnumValue::new.
 Result<EnumValue> build_enum_value(std::string_view source, const parser::Publisher& tree,
-                                   parser::NodeIndex node);
+                                   parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

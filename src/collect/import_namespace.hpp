@@ -11,6 +11,6 @@ namespace velmora::collect {
 // ImportNamespace::new.
 Result<ImportNamespace> build_import_namespace(std::string_view source,
                                                const parser::Publisher& tree,
-                                               parser::NodeIndex node);
+                                               parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

@@ -11,12 +11,12 @@ namespace velmora::collect {
 
 // Method::new.
 Result<Method> build_method(std::string_view source, const parser::Publisher& tree,
-                            parser::NodeIndex node);
+                            parser::NodeIndex node, RecordArena& arena);
 
 // Method::params: appends the parameters declared in an `input_params` or
 // `output_params` node to `parameters`, each name once.
 Result<void> build_method_params(std::string_view source, const parser::Publisher& tree,
-                                 parser::NodeIndex block,
-                                 std::vector<VariableDeclaration>& parameters);
+                                 parser::NodeIndex block, List<VariableDeclaration>& parameters,
+                                 RecordArena& arena);
 
 }  // namespace velmora::collect

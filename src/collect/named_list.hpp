@@ -23,23 +23,26 @@
 namespace velmora::collect {
 
 // Fields and parameters report only the repeated name.
-inline FidlError duplicate_error(const VariableDeclaration&, VariableDeclaration second) {
+inline FidlError duplicate_error(const VariableDeclaration&, const VariableDeclaration& second) {
     return FidlError::duplicate_field(std::string(second.name));
 }
 
 // Every other named record reports a copy of the first holder and the newcomer.
 template <class R>
-FidlError duplicate_error(const R& first, R second) {
-    return FidlError::duplicate(first, std::move(second));
+FidlError duplicate_error(const R& first, const R& second) {
+    return FidlError::duplicate(first, second);
 }
 
-// NameOrder is any strict order of names; the default is byte order.
-template <class R, class NameOrder = std::less<std::string_view>>
+// `Store` is where the list's records go (a ListBuilder, or any vector-like
+// holder); NameOrder is any strict order of names, by default byte order.
+template <class Store, class NameOrder = std::less<std::string_view>>
 class NamedList {
 public:
+    using R = typename Store::value_type;
+
     // Keeps `list` for the adder's lifetime; names already in it count.
     // `expected` records are about to join: room is made for them at once.
-    explicit NamedList(std::vector<R>& list, std::size_t expected = 0, NameOrder order = {})
+    explicit NamedList(Store& list, std::size_t expected = 0, NameOrder order = {})
         : list_(list), index_(std::move(order)) {
         list_.reserve(list_.size() + expected);
         if (list_.size() > scan_limit) build_index();
@@ -47,14 +50,14 @@ public:
     NamedList(const NamedList&) = delete;
     NamedList& operator=(const NamedList&) = delete;
 
-    Result<void> add(R record) {
+    Result<void> add(const R& record) {
         if (index_.empty()) {
             for (const R& element : list_) {
                 if (element.name == record.name) {
-                    return std::unexpected(duplicate_error(element, std::move(record)));
+                    return std::unexpected(duplicate_error(element, record));
                 }
             }
-            list_.push_back(std::move(record));
+            list_.push_back(record);
             if (list_.size() > scan_limit) build_index();
             return {};
         }
@@ -62,9 +65,9 @@ public:
         // none, the place of the new entry.
         const auto at = index_.lower_bound(record.name);
         if (at != index_.end() && !index_.key_comp()(record.name, at->first)) {
-            return std::unexpected(duplicate_error(list_[at->second], std::move(record)));
+            return std::unexpected(duplicate_error(list_[at->second], record));
         }
-        list_.push_back(std::move(record));
+        list_.push_back(record);
         index_.emplace_hint(at, list_.back().name, list_.size() - 1);
         return {};
     }
@@ -77,19 +80,19 @@ private:
         for (std::size_t at = 0; at < list_.size(); ++at) index_.try_emplace(list_[at].name, at);
     }
 
-    std::vector<R>& list_;
+    Store& list_;
     // Each name views the parsed text, not the list, so growing the list
     // leaves the keys in place.
     std::map<std::string_view, std::size_t, NameOrder> index_;
 };
 
 // Builds the record of `node` with `build` and adds it to `list`.
-template <class R, class Build>
-Result<void> build_and_add(NamedList<R>& list, Build build, std::string_view source,
-                           const parser::Publisher& tree, parser::NodeIndex node) {
-    auto record = build(source, tree, node);
+template <class Store, class Build>
+Result<void> build_and_add(NamedList<Store>& list, Build build, std::string_view source,
+                           const parser::Publisher& tree, parser::NodeIndex node, RecordArena& arena) {
+    auto record = build(source, tree, node, arena);
     if (!record) return std::unexpected(std::move(record.error()));
-    return list.add(std::move(*record));
+    return list.add(*record);
 }
 
 }  // namespace velmora::collect

@@ -10,6 +10,6 @@ namespace velmora::collect {
 
 // Package::new.
 Result<Package> build_package(std::string_view source, const parser::Publisher& tree,
-                              parser::NodeIndex node);
+                              parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

@@ -10,6 +10,6 @@ namespace velmora::collect {
 
 // Structure::new.
 Result<Structure> build_structure(std::string_view source, const parser::Publisher& tree,
-                                  parser::NodeIndex node);
+                                  parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

@@ -7,7 +7,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "collect/errors.hpp"
 #include "parser/publisher.hpp"
@@ -55,8 +54,17 @@ private:
     std::array<std::uint32_t, parser::rule_count> counts_{};
 };
 
+// How many children of a node have `rule`.
+inline std::size_t count_children(const Publisher& tree, NodeIndex node, Rules rule) {
+    std::size_t count = 0;
+    for (NodeIndex child : tree.children(node)) {
+        if (rule_of(tree, child) == rule) ++count;
+    }
+    return count;
+}
+
 // A dotted name cut at every "."; empty pieces are kept.
-std::vector<Text> split_dotted(Text dotted);
+List<Text> split_dotted(Text dotted, RecordArena& arena);
 
 // A quoted file path without its two quotes, taken byte for byte.
 Text unquote(Text quoted);

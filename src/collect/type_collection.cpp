@@ -14,36 +14,42 @@
 namespace velmora::collect {
 
 Result<TypeCollection> build_type_collection(std::string_view source, const Publisher& tree,
-                                             NodeIndex node) {
+                                             NodeIndex node, RecordArena& arena) {
     const parser::Node collection_node = tree.get_node(node);
     TypeCollection collection{collection_node.start, collection_node.end, {}, {}, std::nullopt, {}, {}, {}};
     const ChildCounts counts(tree, node);
-    NamedList typedefs(collection.typedefs, counts[Rules::typedef_]);
-    NamedList structures(collection.structures, counts[Rules::structure]);
-    NamedList enumerations(collection.enumerations, counts[Rules::enumeration]);
+    ListBuilder<TypeDef> typedef_list(arena, counts[Rules::typedef_]);
+    ListBuilder<Structure> structure_list(arena, counts[Rules::structure]);
+    ListBuilder<Enumeration> enumeration_list(arena, counts[Rules::enumeration]);
+    NamedList typedefs(typedef_list);
+    NamedList structures(structure_list);
+    NamedList enumerations(enumeration_list);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;
         Result<void> step;
         switch (rule) {
             case Rules::annotation_block:
-                step = set_annotations(collection.annotations, source, tree, child);
+                step = set_annotations(collection.annotations, source, tree, child, arena);
                 break;
             case Rules::variable_name: collection.name = node_text(source, tree, child); break;
             case Rules::version: step = set_version(collection.version, source, tree, child); break;
             case Rules::structure:
-                step = build_and_add(structures, build_structure, source, tree, child);
+                step = build_and_add(structures, build_structure, source, tree, child, arena);
                 break;
             case Rules::typedef_:
-                step = build_and_add(typedefs, build_type_def, source, tree, child);
+                step = build_and_add(typedefs, build_type_def, source, tree, child, arena);
                 break;
             case Rules::enumeration:
-                step = build_and_add(enumerations, build_enumeration, source, tree, child);
+                step = build_and_add(enumerations, build_enumeration, source, tree, child, arena);
                 break;
             default: return unexpected_node(tree, child, "TypeCollection::new");
         }
         if (!step) return std::unexpected(std::move(step.error()));
     }
+    collection.typedefs = typedef_list.list();
+    collection.structures = structure_list.list();
+    collection.enumerations = enumeration_list.list();
     return collection;
 }
 

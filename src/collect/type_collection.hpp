@@ -12,6 +12,6 @@ namespace velmora::collect {
 // name; the file builder refuses it.
 Result<TypeCollection> build_type_collection(std::string_view source,
                                              const parser::Publisher& tree,
-                                             parser::NodeIndex node);
+                                             parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

@@ -10,6 +10,6 @@ namespace velmora::collect {
 
 // TypeDef::new.
 Result<TypeDef> build_type_def(std::string_view source, const parser::Publisher& tree,
-                               parser::NodeIndex node);
+                               parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

@@ -10,7 +10,7 @@
 namespace velmora::collect {
 
 Result<VariableDeclaration> build_variable_declaration(std::string_view source,
-                                                       const Publisher& tree, NodeIndex node) {
+                                                       const Publisher& tree, NodeIndex node, RecordArena& arena) {
     const parser::Node declaration_node = tree.get_node(node);
     VariableDeclaration declaration{declaration_node.start, declaration_node.end, {}, {}, {}, false};
     std::optional<Text> name;
@@ -20,7 +20,7 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source,
             case Rules::comment:
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
-                if (auto set = set_annotations(declaration.annotations, source, tree, child); !set) {
+                if (auto set = set_annotations(declaration.annotations, source, tree, child, arena); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;
@@ -36,7 +36,7 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source,
     }
     if (!name) return program_bug("Uninitialized value: name in VariableDeclaration::new");
     if (!type) return program_bug("Uninitialized value: type_n in VariableDeclaration::new");
-    declaration.name = std::move(*name);
+    declaration.name = *name;
     declaration.type_n = std::move(type->type_n);
     declaration.is_array = type->is_array;
     return declaration;

@@ -11,6 +11,6 @@ namespace velmora::collect {
 // VariableDeclaration::new: one field of a structure or parameter of a method.
 Result<VariableDeclaration> build_variable_declaration(std::string_view source,
                                                        const parser::Publisher& tree,
-                                                       parser::NodeIndex node);
+                                                       parser::NodeIndex node, RecordArena& arena);
 
 }  // namespace velmora::collect

@@ -31,6 +31,17 @@ std::optional<unsigned> digit_value(char c, unsigned base) {
 // leading zeros never overflow.
 std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base) {
     if (digits.empty()) return std::nullopt;
+    // So few digits cannot overflow: no bound to check on the way.
+    const std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
+    if (digits.size() <= safe_length) {
+        std::uint64_t value = 0;
+        for (char c : digits) {
+            const std::optional<unsigned> digit = digit_value(c, base);
+            if (!digit) return std::nullopt;
+            value = value * base + *digit;
+        }
+        return value;
+    }
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
     for (char c : digits) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <ranges>
 #include <type_traits>
 
@@ -82,7 +83,8 @@ public:
     }
     void push_back(const T& value) {
         if (size_ == capacity_) reserve(capacity_ < 4 ? 4 : 2 * capacity_);
-        data_[size_++] = value;
+        std::construct_at(data_ + size_, value);
+        ++size_;
     }
 
     List<T> list() const noexcept { return {data_, size_}; }

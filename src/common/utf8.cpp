@@ -53,7 +53,15 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
 Utf8Prefix well_formed_utf8_prefix(std::string_view bytes) noexcept {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Skip ASCII eight bytes at a time: most interface files are ASCII.
+        // Skip ASCII 32, then eight bytes at a time: most interface files
+        // are ASCII.
+        while (bytes.size() - at >= 32) {
+            std::uint64_t chunks[4];
+            std::memcpy(chunks, bytes.data() + at, sizeof chunks);
+            if (((chunks[0] | chunks[1] | chunks[2] | chunks[3]) & 0x8080808080808080ULL) != 0) break;
+            at += 32;
+        }
+        if (at == bytes.size()) break;
         if (bytes.size() - at >= 8) {
             std::uint64_t chunk;
             std::memcpy(&chunk, bytes.data() + at, sizeof chunk);

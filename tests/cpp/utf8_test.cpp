@@ -26,6 +26,12 @@ TEST(WellFormedUtf8Prefix, TellsACharacterCutShortFromAnInvalidOne) {
         {"ab\xED\xA0", 2, true},              // surrogate, refused at its second byte
         {"ab\xF4\x90", 2, true},              // past U+10FFFF
         {"0123456789\x80" "abcdef", 10, true},  // after the eight-byte ASCII stride
+        // The 32-byte stride: ending on it, stopping inside it, a character across its end.
+        {std::string(32, 'a'), 32, false},
+        {std::string(64, 'a'), 64, false},
+        {std::string(35, 'a') + "\xFF" + std::string(40, 'a'), 35, true},
+        {std::string(31, 'a') + "\xC3\xA9" + std::string(31, 'a'), 64, false},
+        {std::string(32, 'a') + "\xC3", 32, false},
     };
     for (const Case& c : cases) {
         const Utf8Prefix prefix = well_formed_utf8_prefix(c.bytes);

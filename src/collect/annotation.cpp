@@ -33,8 +33,8 @@ Result<std::optional<Annotation>> read_annotation(std::string_view source, const
 }  // namespace
 
 Result<List<Annotation>> build_annotations(std::string_view source, const Publisher& tree, NodeIndex block,
-                                           RecordArena& arena) {
-    ListBuilder<Annotation> annotations(arena, count_children(tree, block, Rules::annotation));
+                                           BuildMemory& memory) {
+    ListBuilder<Annotation> annotations(memory.arena, count_children(tree, block, Rules::annotation));
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
         if (is_comment(rule) || is_bracket(rule)) continue;
@@ -47,8 +47,8 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
 }
 
 Result<void> set_annotations(List<Annotation>& slot, std::string_view source, const Publisher& tree,
-                             NodeIndex block, RecordArena& arena) {
-    auto annotations = build_annotations(source, tree, block, arena);
+                             NodeIndex block, BuildMemory& memory) {
+    auto annotations = build_annotations(source, tree, block, memory);
     if (!annotations) return std::unexpected(std::move(annotations.error()));
     slot = *annotations;
     return {};

@@ -69,7 +69,7 @@ std::optional<std::uint64_t> parse_integer(std::string_view text) {
     return read_prefixed(text, "0b", 2);
 }
 
-Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node, RecordArena& arena) {
+Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node value_node = tree.get_node(node);
     EnumValue value{value_node.start, value_node.end, {}, {}, std::nullopt};
     std::optional<Text> name;
@@ -78,7 +78,7 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
             case Rules::comment:
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
-                if (auto set = set_annotations(value.annotations, source, tree, child, arena); !set) {
+                if (auto set = set_annotations(value.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;

@@ -11,11 +11,11 @@
 namespace velmora::collect {
 
 Result<Enumeration> build_enumeration(std::string_view source, const Publisher& tree,
-                                      NodeIndex node, RecordArena& arena) {
+                                      NodeIndex node, BuildMemory& memory) {
     const parser::Node enumeration_node = tree.get_node(node);
     Enumeration enumeration{enumeration_node.start, enumeration_node.end, {}, {}, {}};
     std::optional<Text> name;
-    ListBuilder<EnumValue> value_list(arena, count_children(tree, node, Rules::enum_value));
+    StagedList<EnumValue> value_list(memory.staging);
     NamedList values(value_list);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
@@ -23,7 +23,7 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
         switch (rule) {
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::enum_value: {
-                auto value = build_enum_value(source, tree, child, arena);
+                auto value = build_enum_value(source, tree, child, memory);
                 if (!value) return std::unexpected(std::move(value.error()));
                 if (auto added = values.add(*value); !added) {
                     return std::unexpected(std::move(added.error()));
@@ -31,7 +31,7 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
                 break;
             }
             case Rules::annotation_block:
-                if (auto set = set_annotations(enumeration.annotations, source, tree, child, arena); !set) {
+                if (auto set = set_annotations(enumeration.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;
@@ -40,7 +40,7 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
     }
     if (!name) return program_bug("Uninitialized value: name in Enumeration::new");
     enumeration.name = *name;
-    enumeration.values = value_list.list();
+    enumeration.values = value_list.finish(memory.arena);
     return enumeration;
 }
 

@@ -7,6 +7,7 @@
 #include "collect/interface.hpp"
 #include "collect/named_list.hpp"
 #include "collect/package.hpp"
+#include "collect/staging.hpp"
 #include "collect/tree_reading.hpp"
 #include "collect/type_collection.hpp"
 
@@ -21,19 +22,17 @@ bool is_ignored_at_file_level(Rules rule) {
 }
 
 // Fills `file`'s lists, placed in its arena.
-Result<void> build_records(std::string_view source, const Publisher& tree, FidlFile& file) {
+Result<void> build_records(std::string_view source, const Publisher& tree, FidlFile& file, BuildMemory& memory) {
     const parser::Publisher::Children top = tree.children(0);
     // The parse driver never hands over a tree without the file's node.
     if (top.empty()) return program_bug("Uninitialized value: file node in FidlFile::new");
     const NodeIndex file_node = *top.begin();
     if (rule_of(tree, file_node) != Rules::Grammar) return unexpected_node(tree, file_node, location);
 
-    RecordArena& arena = file.arena;
-    const ChildCounts counts(tree, file_node);
-    ListBuilder<Interface> interface_list(arena, counts[Rules::interface]);
-    ListBuilder<TypeCollection> type_collection_list(arena, counts[Rules::type_collection]);
-    ListBuilder<ImportNamespace> namespaces(arena, counts[Rules::import_namespace]);
-    ListBuilder<ImportModel> import_models(arena, counts[Rules::import_model]);
+    StagedList<Interface> interface_list(memory.staging);
+    StagedList<TypeCollection> type_collection_list(memory.staging);
+    StagedList<ImportNamespace> namespaces(memory.staging);
+    StagedList<ImportModel> import_models(memory.staging);
     NamedList interfaces(interface_list);
     NamedList type_collections(type_collection_list);
 
@@ -43,7 +42,7 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
         Result<void> step;
         switch (rule) {
             case Rules::package: {
-                auto package = build_package(source, tree, child, arena);
+                auto package = build_package(source, tree, child, memory);
                 if (!package) return std::unexpected(std::move(package.error()));
                 if (file.package) return std::unexpected(FidlError::duplicate_package(*file.package));
                 file.package = *package;
@@ -56,16 +55,16 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
                 break;
             }
             case Rules::import_namespace: {
-                auto import = build_import_namespace(source, tree, child, arena);
+                auto import = build_import_namespace(source, tree, child, memory);
                 if (!import) return std::unexpected(std::move(import.error()));
                 namespaces.push_back(*import);
                 break;
             }
             case Rules::interface:
-                step = build_and_add(interfaces, build_interface, source, tree, child, arena);
+                step = build_and_add(interfaces, build_interface, source, tree, child, memory);
                 break;
             case Rules::type_collection: {
-                auto collection = build_type_collection(source, tree, child, arena);
+                auto collection = build_type_collection(source, tree, child, memory);
                 if (!collection) return std::unexpected(std::move(collection.error()));
                 if (collection->name.empty()) {
                     // The build ends here, so the text itself becomes the payload.
@@ -79,10 +78,10 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
         }
         if (!step) return std::unexpected(std::move(step.error()));
     }
-    file.namespaces = namespaces.list();
-    file.import_models = import_models.list();
-    file.interfaces = interface_list.list();
-    file.type_collections = type_collection_list.list();
+    file.namespaces = namespaces.finish(memory.arena);
+    file.import_models = import_models.finish(memory.arena);
+    file.interfaces = interface_list.finish(memory.arena);
+    file.type_collections = type_collection_list.finish(memory.arena);
     return {};
 }
 
@@ -106,7 +105,10 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
 Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, TextOwner owner) {
     FidlFile file;
     file.arena = RecordArena(expected_model_bytes(tree.size()));
-    auto built = build_records(source, tree, file);
+    Staging& staging = thread_staging();
+    BuildMemory memory{file.arena, staging};
+    auto built = build_records(source, tree, file, memory);
+    staging.trim();
     if (!built) {
         auto kept = std::make_shared<KeptForError>(std::move(owner), std::move(file.arena));
         return std::unexpected(std::move(built.error()).keeping(std::move(kept)));

@@ -15,16 +15,15 @@
 
 namespace velmora::collect {
 
-Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node, RecordArena& arena) {
+Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node interface_node = tree.get_node(node);
     Interface interface{interface_node.start, interface_node.end, {}, {}, std::nullopt, {}, {}, {}, {}, {}};
     std::optional<Text> name;
-    const ChildCounts counts(tree, node);
-    ListBuilder<Attribute> attribute_list(arena, counts[Rules::attribute]);
-    ListBuilder<Method> method_list(arena, counts[Rules::method]);
-    ListBuilder<Structure> structure_list(arena, counts[Rules::structure]);
-    ListBuilder<TypeDef> typedef_list(arena, counts[Rules::typedef_]);
-    ListBuilder<Enumeration> enumeration_list(arena, counts[Rules::enumeration]);
+    StagedList<Attribute> attribute_list(memory.staging);
+    StagedList<Method> method_list(memory.staging);
+    StagedList<Structure> structure_list(memory.staging);
+    StagedList<TypeDef> typedef_list(memory.staging);
+    StagedList<Enumeration> enumeration_list(memory.staging);
     NamedList attributes(attribute_list);
     NamedList methods(method_list);
     NamedList structures(structure_list);
@@ -36,22 +35,22 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
         Result<void> step;
         switch (rule) {
             case Rules::annotation_block:
-                step = set_annotations(interface.annotations, source, tree, child, arena);
+                step = set_annotations(interface.annotations, source, tree, child, memory);
                 break;
             case Rules::variable_name: name = node_text(source, tree, child); break;
             case Rules::version: step = set_version(interface.version, source, tree, child); break;
             case Rules::attribute:
-                step = build_and_add(attributes, build_attribute, source, tree, child, arena);
+                step = build_and_add(attributes, build_attribute, source, tree, child, memory);
                 break;
-            case Rules::method: step = build_and_add(methods, build_method, source, tree, child, arena); break;
+            case Rules::method: step = build_and_add(methods, build_method, source, tree, child, memory); break;
             case Rules::structure:
-                step = build_and_add(structures, build_structure, source, tree, child, arena);
+                step = build_and_add(structures, build_structure, source, tree, child, memory);
                 break;
             case Rules::typedef_:
-                step = build_and_add(typedefs, build_type_def, source, tree, child, arena);
+                step = build_and_add(typedefs, build_type_def, source, tree, child, memory);
                 break;
             case Rules::enumeration:
-                step = build_and_add(enumerations, build_enumeration, source, tree, child, arena);
+                step = build_and_add(enumerations, build_enumeration, source, tree, child, memory);
                 break;
             default: return unexpected_node(tree, child, "Interface::new");
         }
@@ -59,11 +58,11 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
     }
     if (!name) return program_bug("Uninitialized value: 'name' in Interface::new");
     interface.name = *name;
-    interface.attributes = attribute_list.list();
-    interface.structures = structure_list.list();
-    interface.typedefs = typedef_list.list();
-    interface.methods = method_list.list();
-    interface.enumerations = enumeration_list.list();
+    interface.attributes = attribute_list.finish(memory.arena);
+    interface.structures = structure_list.finish(memory.arena);
+    interface.typedefs = typedef_list.finish(memory.arena);
+    interface.methods = method_list.finish(memory.arena);
+    interface.enumerations = enumeration_list.finish(memory.arena);
     return interface;
 }
 

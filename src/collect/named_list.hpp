@@ -17,6 +17,7 @@
 
 #include "collect/errors.hpp"
 #include "collect/records.hpp"
+#include "collect/staging.hpp"
 #include "common/fault.hpp"
 #include "parser/publisher.hpp"
 
@@ -89,8 +90,8 @@ private:
 // Builds the record of `node` with `build` and adds it to `list`.
 template <class Store, class Build>
 Result<void> build_and_add(NamedList<Store>& list, Build build, std::string_view source,
-                           const parser::Publisher& tree, parser::NodeIndex node, RecordArena& arena) {
-    auto record = build(source, tree, node, arena);
+                           const parser::Publisher& tree, parser::NodeIndex node, BuildMemory& memory) {
+    auto record = build(source, tree, node, memory);
     if (!record) return std::unexpected(std::move(record.error()));
     return list.add(*record);
 }

@@ -41,19 +41,6 @@ inline std::unexpected<FidlError> program_bug(std::string text) {
     return std::unexpected(FidlError::program_bug(std::move(text)));
 }
 
-// How many children of a node have each rule: lists are sized once from it
-// instead of regrowing as records join them.
-class ChildCounts {
-public:
-    ChildCounts(const Publisher& tree, NodeIndex node) {
-        for (NodeIndex child : tree.children(node)) ++counts_[static_cast<std::size_t>(rule_of(tree, child))];
-    }
-    std::size_t operator[](Rules rule) const { return counts_[static_cast<std::size_t>(rule)]; }
-
-private:
-    std::array<std::uint32_t, parser::rule_count> counts_{};
-};
-
 // How many children of a node have `rule`.
 inline std::size_t count_children(const Publisher& tree, NodeIndex node, Rules rule) {
     std::size_t count = 0;

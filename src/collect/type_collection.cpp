@@ -14,13 +14,12 @@
 namespace velmora::collect {
 
 Result<TypeCollection> build_type_collection(std::string_view source, const Publisher& tree,
-                                             NodeIndex node, RecordArena& arena) {
+                                             NodeIndex node, BuildMemory& memory) {
     const parser::Node collection_node = tree.get_node(node);
     TypeCollection collection{collection_node.start, collection_node.end, {}, {}, std::nullopt, {}, {}, {}};
-    const ChildCounts counts(tree, node);
-    ListBuilder<TypeDef> typedef_list(arena, counts[Rules::typedef_]);
-    ListBuilder<Structure> structure_list(arena, counts[Rules::structure]);
-    ListBuilder<Enumeration> enumeration_list(arena, counts[Rules::enumeration]);
+    StagedList<TypeDef> typedef_list(memory.staging);
+    StagedList<Structure> structure_list(memory.staging);
+    StagedList<Enumeration> enumeration_list(memory.staging);
     NamedList typedefs(typedef_list);
     NamedList structures(structure_list);
     NamedList enumerations(enumeration_list);
@@ -30,26 +29,26 @@ Result<TypeCollection> build_type_collection(std::string_view source, const Publ
         Result<void> step;
         switch (rule) {
             case Rules::annotation_block:
-                step = set_annotations(collection.annotations, source, tree, child, arena);
+                step = set_annotations(collection.annotations, source, tree, child, memory);
                 break;
             case Rules::variable_name: collection.name = node_text(source, tree, child); break;
             case Rules::version: step = set_version(collection.version, source, tree, child); break;
             case Rules::structure:
-                step = build_and_add(structures, build_structure, source, tree, child, arena);
+                step = build_and_add(structures, build_structure, source, tree, child, memory);
                 break;
             case Rules::typedef_:
-                step = build_and_add(typedefs, build_type_def, source, tree, child, arena);
+                step = build_and_add(typedefs, build_type_def, source, tree, child, memory);
                 break;
             case Rules::enumeration:
-                step = build_and_add(enumerations, build_enumeration, source, tree, child, arena);
+                step = build_and_add(enumerations, build_enumeration, source, tree, child, memory);
                 break;
             default: return unexpected_node(tree, child, "TypeCollection::new");
         }
         if (!step) return std::unexpected(std::move(step.error()));
     }
-    collection.typedefs = typedef_list.list();
-    collection.structures = structure_list.list();
-    collection.enumerations = enumeration_list.list();
+    collection.typedefs = typedef_list.finish(memory.arena);
+    collection.structures = structure_list.finish(memory.arena);
+    collection.enumerations = enumeration_list.finish(memory.arena);
     return collection;
 }
 

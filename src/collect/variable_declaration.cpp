@@ -10,7 +10,7 @@
 namespace velmora::collect {
 
 Result<VariableDeclaration> build_variable_declaration(std::string_view source,
-                                                       const Publisher& tree, NodeIndex node, RecordArena& arena) {
+                                                       const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node declaration_node = tree.get_node(node);
     VariableDeclaration declaration{declaration_node.start, declaration_node.end, {}, {}, {}, false};
     std::optional<Text> name;
@@ -20,7 +20,7 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source,
             case Rules::comment:
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
-                if (auto set = set_annotations(declaration.annotations, source, tree, child, arena); !set) {
+                if (auto set = set_annotations(declaration.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;

@@ -152,7 +152,8 @@ TEST(Duplicates, FirstEarlierMemberIsReported) {
         const parser::Publisher tree =
             c.container == enumeration ? testing::make_tree(source, {container}) : file_tree(source, {container});
         RecordArena arena;
-        const std::string message = c.container == enumeration ? build_enumeration(source, tree, 1, arena).error().message()
+        BuildMemory memory{arena, thread_staging()};
+        const std::string message = c.container == enumeration ? build_enumeration(source, tree, 1, memory).error().message()
                                                                : build_fidl_file(source, tree).error().message();
         EXPECT_TRUE(message.starts_with(c.first_lines)) << message;
         // First A starts at byte 5; the reported second is the third member.
@@ -291,7 +292,8 @@ TEST(Duplicates, HundredThousandEnumeratorsStayLinear) {
     const LargeEnumeration large = large_enumeration(100'000, std::nullopt);
     const auto started = std::chrono::steady_clock::now();
     RecordArena arena;
-    auto built = build_enumeration(large.source, large.tree, 1, arena);
+    BuildMemory memory{arena, thread_staging()};
+    auto built = build_enumeration(large.source, large.tree, 1, memory);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(built) << built.error().message();
     EXPECT_EQ(built->values.size(), 100'000U);
@@ -304,7 +306,8 @@ TEST(Duplicates, HundredThousandEnumeratorsStayLinear) {
 TEST(Duplicates, LateRepeatInALongListReportsTheFirstHolder) {
     const LargeEnumeration large = large_enumeration(100'000, 54'321);
     RecordArena arena;
-    auto built = build_enumeration(large.source, large.tree, 1, arena);
+    BuildMemory memory{arena, thread_staging()};
+    auto built = build_enumeration(large.source, large.tree, 1, memory);
     ASSERT_FALSE(built);
     ASSERT_EQ(built.error().kind(), FidlError::Kind::DuplicateEnumValue);
     const auto& pair = std::get<FidlError::Pair<EnumValue>>(built.error().payload());

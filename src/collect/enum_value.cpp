@@ -62,11 +62,13 @@ std::optional<std::uint64_t> read_prefixed(std::string_view text, std::string_vi
 }  // namespace
 
 std::optional<std::uint64_t> parse_integer(std::string_view text) {
+    // A text with either prefix is no decimal number (x and b are not
+    // decimal digits), and one without is no other.
+    if (text.starts_with("0x")) return read_prefixed(text, "0x", 16);
+    if (text.starts_with("0b")) return read_prefixed(text, "0b", 2);
     std::string_view decimal = text;
     if (decimal.starts_with('+')) decimal.remove_prefix(1);
-    if (auto value = read_digits(decimal, 10)) return value;
-    if (auto value = read_prefixed(text, "0x", 16)) return value;
-    return read_prefixed(text, "0b", 2);
+    return read_digits(decimal, 10);
 }
 
 Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {

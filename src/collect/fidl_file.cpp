@@ -85,9 +85,9 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
     return {};
 }
 
-// Room for the records of a tree of `nodes` nodes: most files fit in the
-// first block.
-std::size_t expected_model_bytes(std::size_t nodes) { return nodes * 12; }
+// Records take about 15 bytes per node of the tree; with a little more room
+// than that, most files fit in the first block.
+std::size_t expected_model_bytes(std::size_t nodes) { return nodes * 20; }
 
 // What an error keeps alive: the text and the arena its records view.
 struct KeptForError {

@@ -91,13 +91,13 @@ std::string lossy_utf8(std::string_view bytes) {
     text.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const Utf8Step step = utf8_step(bytes, at);
-        if (step.valid) {
-            text.append(bytes.substr(at, step.length));
-        } else {
-            text.append(replacement);
-        }
-        at += step.length;
+        // Well-formed runs go over whole; each invalid sequence is replaced.
+        const std::size_t valid = well_formed_utf8_prefix(bytes.substr(at)).length;
+        text.append(bytes.substr(at, valid));
+        at += valid;
+        if (at == bytes.size()) break;
+        text.append(replacement);
+        at += utf8_step(bytes, at).length;
     }
     return text;
 }

@@ -41,5 +41,19 @@ TEST(WellFormedUtf8Prefix, TellsACharacterCutShortFromAnInvalidOne) {
     }
 }
 
+TEST(LossyUtf8, ReplacesEachMaximalInvalidSequence) {
+    const std::string long_run(40, 'a');
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"dir/\xC3\xA9t\xC3\xA9.fidl", "dir/\xC3\xA9t\xC3\xA9.fidl"},
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"a\xC3", "a\xEF\xBF\xBD"},                                // cut short at the end
+        {"\xE0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong: two replacements
+        {"\xF0\x9F\x98" "x", "\xEF\xBF\xBD" "x"},                  // three bytes of four: one
+        {long_run + "\xFF" + long_run, long_run + "\xEF\xBF\xBD" + long_run},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(lossy_utf8(bytes), text) << testing::PrintToString(bytes);
+}
+
 }  // namespace
 }  // namespace velmora

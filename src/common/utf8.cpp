@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 
 Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
@@ -53,8 +57,20 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
 Utf8Prefix well_formed_utf8_prefix(std::string_view bytes) noexcept {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Skip ASCII 32, then eight bytes at a time: most interface files
-        // are ASCII.
+        // Skip ASCII 64 (where the processor has 16-byte registers), 32,
+        // then eight bytes at a time: most interface files are ASCII.
+#if defined(__SSE2__)
+        while (bytes.size() - at >= 64) {
+            const char* p = bytes.data() + at;
+            const __m128i any = _mm_or_si128(
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+            if (_mm_movemask_epi8(any) != 0) break;
+            at += 64;
+        }
+#endif
         while (bytes.size() - at >= 32) {
             std::uint64_t chunks[4];
             std::memcpy(chunks, bytes.data() + at, sizeof chunks);

@@ -26,7 +26,11 @@ TEST(WellFormedUtf8Prefix, TellsACharacterCutShortFromAnInvalidOne) {
         {"ab\xED\xA0", 2, true},              // surrogate, refused at its second byte
         {"ab\xF4\x90", 2, true},              // past U+10FFFF
         {"0123456789\x80" "abcdef", 10, true},  // after the eight-byte ASCII stride
-        // The 32-byte stride: ending on it, stopping inside it, a character across its end.
+        // The 64- and 32-byte strides: ending on them, stopping inside them,
+        // a character across their ends.
+        {std::string(128, 'a'), 128, false},
+        {std::string(100, 'a') + "\xFF", 100, true},
+        {std::string(63, 'a') + "\xC3\xA9" + std::string(70, 'a'), 135, false},
         {std::string(32, 'a'), 32, false},
         {std::string(64, 'a'), 64, false},
         {std::string(35, 'a') + "\xFF" + std::string(40, 'a'), 35, true},

@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,7 +45,7 @@ public:
     // Keeps `list` for the adder's lifetime; names already in it count.
     // `expected` records are about to join: room is made for them at once.
     explicit NamedList(Store& list, std::size_t expected = 0, NameOrder order = {})
-        : list_(list), index_(std::move(order)) {
+        : list_(list), order_(std::move(order)) {
         list_.reserve(list_.size() + expected);
         if (list_.size() > scan_limit) build_index();
     }
@@ -52,7 +53,7 @@ public:
     NamedList& operator=(const NamedList&) = delete;
 
     Result<void> add(const R& record) {
-        if (index_.empty()) {
+        if (!index_) {
             for (const R& element : list_) {
                 if (element.name == record.name) {
                     return std::unexpected(duplicate_error(element, record));
@@ -64,12 +65,12 @@ public:
         }
         // One descent finds both the holder of the name and, when there is
         // none, the place of the new entry.
-        const auto at = index_.lower_bound(record.name);
-        if (at != index_.end() && !index_.key_comp()(record.name, at->first)) {
+        const auto at = index_->lower_bound(record.name);
+        if (at != index_->end() && !index_->key_comp()(record.name, at->first)) {
             return std::unexpected(duplicate_error(list_[at->second], record));
         }
         list_.push_back(record);
-        index_.emplace_hint(at, list_.back().name, list_.size() - 1);
+        index_->emplace_hint(at, list_.back().name, list_.size() - 1);
         return {};
     }
 
@@ -78,13 +79,16 @@ private:
 
     void build_index() {
         // A name repeated in a list handed in keeps its first holder.
-        for (std::size_t at = 0; at < list_.size(); ++at) index_.try_emplace(list_[at].name, at);
+        index_.emplace(order_);
+        for (std::size_t at = 0; at < list_.size(); ++at) index_->try_emplace(list_[at].name, at);
     }
 
     Store& list_;
-    // Each name views the parsed text, not the list, so growing the list
-    // leaves the keys in place.
-    std::map<std::string_view, std::size_t, NameOrder> index_;
+    NameOrder order_;
+    // Made once the list outgrows the scan: most lists never need it. Each
+    // name views the parsed text, not the list, so growing the list leaves
+    // the keys in place.
+    std::optional<std::map<std::string_view, std::size_t, NameOrder>> index_;
 };
 
 // Builds the record of `node` with `build` and adds it to `list`.

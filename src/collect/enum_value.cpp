@@ -73,8 +73,10 @@ std::optional<std::uint64_t> parse_integer(std::string_view text) {
 
 Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node value_node = tree.get_node(node);
-    EnumValue value{value_node.start, value_node.end, {}, {}, std::nullopt};
-    std::optional<Text> name;
+    // Built in the result itself, as a field declaration is.
+    Result<EnumValue> result(std::in_place, value_node.start, value_node.end);
+    EnumValue& value = *result;
+    bool named = false;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
             case Rules::comment:
@@ -90,13 +92,15 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
                 if (!value.value) return std::unexpected(FidlError::integer_conversion(std::string(text)));
                 break;
             }
-            case Rules::variable_name: name = node_text(source, tree, child); break;
+            case Rules::variable_name:
+                value.name = node_text(source, tree, child);
+                named = true;
+                break;
             default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return program_bug("Uninitialized value: name in EnumValue::new");
-    value.name = std::move(*name);
-    return value;
+    if (!named) return program_bug("Uninitialized value: name in EnumValue::new");
+    return result;
 }
 
 }  // namespace velmora::collect

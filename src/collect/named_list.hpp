@@ -55,7 +55,7 @@ public:
     Result<void> add(const R& record) {
         if (!index_) {
             for (const R& element : list_) {
-                if (element.name == record.name) {
+                if (same_name(element.name, record.name)) {
                     return std::unexpected(duplicate_error(element, record));
                 }
             }
@@ -76,6 +76,12 @@ public:
 
 private:
     static constexpr std::size_t scan_limit = 16;
+
+    // Names of a list often share their start and length (Value1, Value2):
+    // their last bytes tell most of them apart without a call to compare.
+    static bool same_name(std::string_view a, std::string_view b) noexcept {
+        return a.size() == b.size() && (a.empty() || (a.back() == b.back() && a == b));
+    }
 
     void build_index() {
         // A name repeated in a list handed in keeps its first holder.

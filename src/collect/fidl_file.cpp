@@ -105,10 +105,14 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
 Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, TextOwner owner) {
     FidlFile file;
     file.arena = RecordArena(expected_model_bytes(tree.size()));
-    Staging& staging = thread_staging();
-    BuildMemory memory{file.arena, staging};
+    // The staging stacks are trimmed however the build ends, a memory
+    // shortage included.
+    struct Trim {
+        Staging& staging;
+        ~Trim() { staging.trim(); }
+    } trim{thread_staging()};
+    BuildMemory memory{file.arena, trim.staging};
     auto built = build_records(source, tree, file, memory);
-    staging.trim();
     if (!built) {
         auto kept = std::make_shared<KeptForError>(std::move(owner), std::move(file.arena));
         return std::unexpected(std::move(built.error()).keeping(std::move(kept)));

@@ -32,26 +32,25 @@ Result<std::optional<Annotation>> read_annotation(std::string_view source, const
 
 }  // namespace
 
-Result<std::vector<Annotation>> build_annotations(std::string_view source, const Publisher& tree,
-                                                  NodeIndex block) {
-    std::vector<Annotation> annotations;
-    annotations.reserve(ChildCounts(tree, block)[Rules::annotation]);
+Result<List<Annotation>> build_annotations(std::string_view source, const Publisher& tree, NodeIndex block,
+                                           BuildMemory& memory) {
+    ListBuilder<Annotation> annotations(memory.arena, count_children(tree, block, Rules::annotation));
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
         if (is_comment(rule) || is_bracket(rule)) continue;
         if (rule != Rules::annotation) return unexpected_node(tree, child, location);
         auto annotation = read_annotation(source, tree, child);
         if (!annotation) return std::unexpected(std::move(annotation.error()));
-        if (*annotation) annotations.push_back(std::move(**annotation));
+        if (*annotation) annotations.push_back(**annotation);
     }
-    return annotations;
+    return annotations.list();
 }
 
-Result<void> set_annotations(std::vector<Annotation>& slot, std::string_view source, const Publisher& tree,
-                             NodeIndex block) {
-    auto annotations = build_annotations(source, tree, block);
+Result<void> set_annotations(List<Annotation>& slot, std::string_view source, const Publisher& tree,
+                             NodeIndex block, BuildMemory& memory) {
+    auto annotations = build_annotations(source, tree, block, memory);
     if (!annotations) return std::unexpected(std::move(annotations.error()));
-    slot = std::move(*annotations);
+    slot = *annotations;
     return {};
 }
 

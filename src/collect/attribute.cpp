@@ -8,7 +8,7 @@
 
 namespace velmora::collect {
 
-Result<Attribute> build_attribute(std::string_view source, const Publisher& tree, NodeIndex node) {
+Result<Attribute> build_attribute(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node attribute_node = tree.get_node(node);
     Attribute attribute{attribute_node.start, attribute_node.end, {}, {}, {}};
     std::optional<Text> name;
@@ -18,7 +18,7 @@ Result<Attribute> build_attribute(std::string_view source, const Publisher& tree
             case Rules::comment:
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
-                if (auto set = set_annotations(attribute.annotations, source, tree, child); !set) {
+                if (auto set = set_annotations(attribute.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;

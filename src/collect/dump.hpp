@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "collect/records.hpp"
 
@@ -73,7 +72,7 @@ public:
     }
 
     template <class T>
-    void write(const std::vector<T>& list) {
+    void write(const List<T>& list) {
         if (list.empty()) {
             out_ += "[]";
             return;

@@ -31,6 +31,17 @@ std::optional<unsigned> digit_value(char c, unsigned base) {
 // leading zeros never overflow.
 std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base) {
     if (digits.empty()) return std::nullopt;
+    // So few digits cannot overflow: no bound to check on the way.
+    const std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
+    if (digits.size() <= safe_length) {
+        std::uint64_t value = 0;
+        for (char c : digits) {
+            const std::optional<unsigned> digit = digit_value(c, base);
+            if (!digit) return std::nullopt;
+            value = value * base + *digit;
+        }
+        return value;
+    }
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
     for (char c : digits) {
@@ -51,23 +62,27 @@ std::optional<std::uint64_t> read_prefixed(std::string_view text, std::string_vi
 }  // namespace
 
 std::optional<std::uint64_t> parse_integer(std::string_view text) {
+    // A text with either prefix is no decimal number (x and b are not
+    // decimal digits), and one without is no other.
+    if (text.starts_with("0x")) return read_prefixed(text, "0x", 16);
+    if (text.starts_with("0b")) return read_prefixed(text, "0b", 2);
     std::string_view decimal = text;
     if (decimal.starts_with('+')) decimal.remove_prefix(1);
-    if (auto value = read_digits(decimal, 10)) return value;
-    if (auto value = read_prefixed(text, "0x", 16)) return value;
-    return read_prefixed(text, "0b", 2);
+    return read_digits(decimal, 10);
 }
 
-Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node) {
+Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node value_node = tree.get_node(node);
-    EnumValue value{value_node.start, value_node.end, {}, {}, std::nullopt};
-    std::optional<Text> name;
+    // Built in the result itself, as a field declaration is.
+    Result<EnumValue> result(std::in_place, value_node.start, value_node.end);
+    EnumValue& value = *result;
+    bool named = false;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
             case Rules::comment:
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
-                if (auto set = set_annotations(value.annotations, source, tree, child); !set) {
+                if (auto set = set_annotations(value.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;
@@ -77,13 +92,15 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
                 if (!value.value) return std::unexpected(FidlError::integer_conversion(std::string(text)));
                 break;
             }
-            case Rules::variable_name: name = node_text(source, tree, child); break;
+            case Rules::variable_name:
+                value.name = node_text(source, tree, child);
+                named = true;
+                break;
             default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return program_bug("Uninitialized value: name in EnumValue::new");
-    value.name = std::move(*name);
-    return value;
+    if (!named) return program_bug("Uninitialized value: name in EnumValue::new");
+    return result;
 }
 
 }  // namespace velmora::collect

@@ -6,6 +6,7 @@
 
 #include "collect/errors.hpp"
 #include "collect/records.hpp"
+#include "collect/staging.hpp"
 #include "parser/publisher.hpp"
 
 namespace velmora::collect {
@@ -17,6 +18,6 @@ std::optional<std::uint64_t> parse_integer(std::string_view text);
 
 // EnumValue::new.
 Result<EnumValue> build_enum_value(std::string_view source, const parser::Publisher& tree,
-                                   parser::NodeIndex node);
+                                   parser::NodeIndex node, BuildMemory& memory);
 
 }  // namespace velmora::collect

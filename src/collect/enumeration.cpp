@@ -11,26 +11,27 @@
 namespace velmora::collect {
 
 Result<Enumeration> build_enumeration(std::string_view source, const Publisher& tree,
-                                      NodeIndex node) {
+                                      NodeIndex node, BuildMemory& memory) {
     const parser::Node enumeration_node = tree.get_node(node);
     Enumeration enumeration{enumeration_node.start, enumeration_node.end, {}, {}, {}};
     std::optional<Text> name;
-    NamedList values(enumeration.values, ChildCounts(tree, node)[Rules::enum_value]);
+    StagedList<EnumValue> value_list(memory.staging);
+    NamedList values(value_list);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;
         switch (rule) {
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::enum_value: {
-                auto value = build_enum_value(source, tree, child);
+                auto value = build_enum_value(source, tree, child, memory);
                 if (!value) return std::unexpected(std::move(value.error()));
-                if (auto added = values.add(std::move(*value)); !added) {
+                if (auto added = values.add(*value); !added) {
                     return std::unexpected(std::move(added.error()));
                 }
                 break;
             }
             case Rules::annotation_block:
-                if (auto set = set_annotations(enumeration.annotations, source, tree, child); !set) {
+                if (auto set = set_annotations(enumeration.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;
@@ -38,7 +39,8 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
         }
     }
     if (!name) return program_bug("Uninitialized value: name in Enumeration::new");
-    enumeration.name = std::move(*name);
+    enumeration.name = *name;
+    enumeration.values = value_list.finish(memory.arena);
     return enumeration;
 }
 

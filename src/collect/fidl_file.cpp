@@ -7,6 +7,7 @@
 #include "collect/interface.hpp"
 #include "collect/named_list.hpp"
 #include "collect/package.hpp"
+#include "collect/staging.hpp"
 #include "collect/tree_reading.hpp"
 #include "collect/type_collection.hpp"
 
@@ -20,63 +21,79 @@ bool is_ignored_at_file_level(Rules rule) {
     return is_comment(rule) || is_bracket(rule) || rule == Rules::annotation_block;
 }
 
-Result<FidlFile> build_records(std::string_view source, const Publisher& tree) {
+// Fills `file`'s lists, placed in its arena.
+Result<void> build_records(std::string_view source, const Publisher& tree, FidlFile& file, BuildMemory& memory) {
     const parser::Publisher::Children top = tree.children(0);
     // The parse driver never hands over a tree without the file's node.
     if (top.empty()) return program_bug("Uninitialized value: file node in FidlFile::new");
     const NodeIndex file_node = *top.begin();
     if (rule_of(tree, file_node) != Rules::Grammar) return unexpected_node(tree, file_node, location);
 
-    FidlFile file;
-    const ChildCounts counts(tree, file_node);
-    NamedList interfaces(file.interfaces, counts[Rules::interface]);
-    NamedList type_collections(file.type_collections, counts[Rules::type_collection]);
-    file.namespaces.reserve(counts[Rules::import_namespace]);
-    file.import_models.reserve(counts[Rules::import_model]);
+    StagedList<Interface> interface_list(memory.staging);
+    StagedList<TypeCollection> type_collection_list(memory.staging);
+    StagedList<ImportNamespace> namespaces(memory.staging);
+    StagedList<ImportModel> import_models(memory.staging);
+    NamedList interfaces(interface_list);
+    NamedList type_collections(type_collection_list);
+
     for (NodeIndex child : tree.children(file_node)) {
         const Rules rule = rule_of(tree, child);
         if (is_ignored_at_file_level(rule)) continue;
         Result<void> step;
         switch (rule) {
             case Rules::package: {
-                auto package = build_package(source, tree, child);
+                auto package = build_package(source, tree, child, memory);
                 if (!package) return std::unexpected(std::move(package.error()));
                 if (file.package) return std::unexpected(FidlError::duplicate_package(*file.package));
-                file.package = std::move(*package);
+                file.package = *package;
                 break;
             }
             case Rules::import_model: {
                 auto import = build_import_model(source, tree, child);
                 if (!import) return std::unexpected(std::move(import.error()));
-                file.import_models.push_back(std::move(*import));
+                import_models.push_back(*import);
                 break;
             }
             case Rules::import_namespace: {
-                auto import = build_import_namespace(source, tree, child);
+                auto import = build_import_namespace(source, tree, child, memory);
                 if (!import) return std::unexpected(std::move(import.error()));
-                file.namespaces.push_back(std::move(*import));
+                namespaces.push_back(*import);
                 break;
             }
             case Rules::interface:
-                step = build_and_add(interfaces, build_interface, source, tree, child);
+                step = build_and_add(interfaces, build_interface, source, tree, child, memory);
                 break;
             case Rules::type_collection: {
-                auto collection = build_type_collection(source, tree, child);
+                auto collection = build_type_collection(source, tree, child, memory);
                 if (!collection) return std::unexpected(std::move(collection.error()));
                 if (collection->name.empty()) {
                     // The build ends here, so the text itself becomes the payload.
                     return std::unexpected(
                         FidlError::type_collection_name_missing(std::string(source)));
                 }
-                step = type_collections.add(std::move(*collection));
+                step = type_collections.add(*collection);
                 break;
             }
             default: return unexpected_node(tree, child, location);
         }
         if (!step) return std::unexpected(std::move(step.error()));
     }
-    return file;
+    file.namespaces = namespaces.finish(memory.arena);
+    file.import_models = import_models.finish(memory.arena);
+    file.interfaces = interface_list.finish(memory.arena);
+    file.type_collections = type_collection_list.finish(memory.arena);
+    return {};
 }
+
+// Records take about 15 bytes per node of the tree; with a little more room
+// than that, most files fit in the first block.
+std::size_t expected_model_bytes(std::size_t nodes) { return nodes * 20; }
+
+// What an error keeps alive: the text and the arena its records view.
+struct KeptForError {
+    TextOwner text;
+    RecordArena arena;
+};
 
 }  // namespace
 
@@ -86,9 +103,21 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
 }
 
 Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, TextOwner owner) {
-    auto file = build_records(source, tree);
-    if (!file) return std::unexpected(std::move(file.error()).keeping(std::move(owner)));
-    file->text_owner = std::move(owner);
+    FidlFile file;
+    file.arena = RecordArena(expected_model_bytes(tree.size()));
+    // The staging stacks are trimmed however the build ends, a memory
+    // shortage included.
+    struct Trim {
+        Staging& staging;
+        ~Trim() { staging.trim(); }
+    } trim{thread_staging()};
+    BuildMemory memory{file.arena, trim.staging};
+    auto built = build_records(source, tree, file, memory);
+    if (!built) {
+        auto kept = std::make_shared<KeptForError>(std::move(owner), std::move(file.arena));
+        return std::unexpected(std::move(built.error()).keeping(std::move(kept)));
+    }
+    file.text_owner = std::move(owner);
     return file;
 }
 

@@ -4,6 +4,7 @@
 
 #include "collect/errors.hpp"
 #include "collect/records.hpp"
+#include "collect/staging.hpp"
 #include "parser/publisher.hpp"
 
 namespace velmora::collect {
@@ -11,6 +12,6 @@ namespace velmora::collect {
 // ImportNamespace::new.
 Result<ImportNamespace> build_import_namespace(std::string_view source,
                                                const parser::Publisher& tree,
-                                               parser::NodeIndex node);
+                                               parser::NodeIndex node, BuildMemory& memory);
 
 }  // namespace velmora::collect

@@ -11,21 +11,24 @@
 namespace velmora::collect {
 
 Result<void> build_method_params(std::string_view source, const Publisher& tree, NodeIndex block,
-                                 std::vector<VariableDeclaration>& parameters) {
-    NamedList list(parameters, ChildCounts(tree, block)[Rules::variable_declaration]);
+                                 List<VariableDeclaration>& parameters, BuildMemory& memory) {
+    // A second block of the same direction continues the first.
+    StagedList<VariableDeclaration> builder(memory.staging, parameters);
+    NamedList list(builder);
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
         // An annotation block on the in or out group itself is not kept.
         if (rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule)) continue;
         if (rule != Rules::variable_declaration) return unexpected_node(tree, child, "Method::params");
-        auto parameter = build_variable_declaration(source, tree, child);
+        auto parameter = build_variable_declaration(source, tree, child, memory);
         if (!parameter) return std::unexpected(std::move(parameter.error()));
-        if (auto added = list.add(std::move(*parameter)); !added) return added;
+        if (auto added = list.add(*parameter); !added) return added;
     }
+    parameters = builder.finish(memory.arena);
     return {};
 }
 
-Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node) {
+Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node method_node = tree.get_node(node);
     Method method{method_node.start, method_node.end, {}, {}, {}, {}};
     std::optional<Text> name;
@@ -34,7 +37,7 @@ Result<Method> build_method(std::string_view source, const Publisher& tree, Node
         if (is_bracket(rule) || is_comment(rule)) continue;
         switch (rule) {
             case Rules::annotation_block:
-                if (auto set = set_annotations(method.annotations, source, tree, child); !set) {
+                if (auto set = set_annotations(method.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;
@@ -44,7 +47,7 @@ Result<Method> build_method(std::string_view source, const Publisher& tree, Node
             case Rules::output_params: {
                 auto& parameters = rule == Rules::input_params ? method.input_parameters
                                                                : method.output_parameters;
-                if (auto built = build_method_params(source, tree, child, parameters); !built) {
+                if (auto built = build_method_params(source, tree, child, parameters, memory); !built) {
                     return std::unexpected(std::move(built.error()));
                 }
                 break;

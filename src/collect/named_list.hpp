@@ -10,6 +10,7 @@
 #include <expected>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,79 +18,92 @@
 
 #include "collect/errors.hpp"
 #include "collect/records.hpp"
+#include "collect/staging.hpp"
 #include "common/fault.hpp"
 #include "parser/publisher.hpp"
 
 namespace velmora::collect {
 
 // Fields and parameters report only the repeated name.
-inline FidlError duplicate_error(const VariableDeclaration&, VariableDeclaration second) {
+inline FidlError duplicate_error(const VariableDeclaration&, const VariableDeclaration& second) {
     return FidlError::duplicate_field(std::string(second.name));
 }
 
 // Every other named record reports a copy of the first holder and the newcomer.
 template <class R>
-FidlError duplicate_error(const R& first, R second) {
-    return FidlError::duplicate(first, std::move(second));
+FidlError duplicate_error(const R& first, const R& second) {
+    return FidlError::duplicate(first, second);
 }
 
-// NameOrder is any strict order of names; the default is byte order.
-template <class R, class NameOrder = std::less<std::string_view>>
+// `Store` is where the list's records go (a ListBuilder, or any vector-like
+// holder); NameOrder is any strict order of names, by default byte order.
+template <class Store, class NameOrder = std::less<std::string_view>>
 class NamedList {
 public:
+    using R = typename Store::value_type;
+
     // Keeps `list` for the adder's lifetime; names already in it count.
     // `expected` records are about to join: room is made for them at once.
-    explicit NamedList(std::vector<R>& list, std::size_t expected = 0, NameOrder order = {})
-        : list_(list), index_(std::move(order)) {
+    explicit NamedList(Store& list, std::size_t expected = 0, NameOrder order = {})
+        : list_(list), order_(std::move(order)) {
         list_.reserve(list_.size() + expected);
         if (list_.size() > scan_limit) build_index();
     }
     NamedList(const NamedList&) = delete;
     NamedList& operator=(const NamedList&) = delete;
 
-    Result<void> add(R record) {
-        if (index_.empty()) {
+    Result<void> add(const R& record) {
+        if (!index_) {
             for (const R& element : list_) {
-                if (element.name == record.name) {
-                    return std::unexpected(duplicate_error(element, std::move(record)));
+                if (same_name(element.name, record.name)) {
+                    return std::unexpected(duplicate_error(element, record));
                 }
             }
-            list_.push_back(std::move(record));
+            list_.push_back(record);
             if (list_.size() > scan_limit) build_index();
             return {};
         }
         // One descent finds both the holder of the name and, when there is
         // none, the place of the new entry.
-        const auto at = index_.lower_bound(record.name);
-        if (at != index_.end() && !index_.key_comp()(record.name, at->first)) {
-            return std::unexpected(duplicate_error(list_[at->second], std::move(record)));
+        const auto at = index_->lower_bound(record.name);
+        if (at != index_->end() && !index_->key_comp()(record.name, at->first)) {
+            return std::unexpected(duplicate_error(list_[at->second], record));
         }
-        list_.push_back(std::move(record));
-        index_.emplace_hint(at, list_.back().name, list_.size() - 1);
+        list_.push_back(record);
+        index_->emplace_hint(at, list_.back().name, list_.size() - 1);
         return {};
     }
 
 private:
     static constexpr std::size_t scan_limit = 16;
 
-    void build_index() {
-        // A name repeated in a list handed in keeps its first holder.
-        for (std::size_t at = 0; at < list_.size(); ++at) index_.try_emplace(list_[at].name, at);
+    // Names of a list often share their start and length (Value1, Value2):
+    // their last bytes tell most of them apart without a call to compare.
+    static bool same_name(std::string_view a, std::string_view b) noexcept {
+        return a.size() == b.size() && (a.empty() || (a.back() == b.back() && a == b));
     }
 
-    std::vector<R>& list_;
-    // Each name views the parsed text, not the list, so growing the list
-    // leaves the keys in place.
-    std::map<std::string_view, std::size_t, NameOrder> index_;
+    void build_index() {
+        // A name repeated in a list handed in keeps its first holder.
+        index_.emplace(order_);
+        for (std::size_t at = 0; at < list_.size(); ++at) index_->try_emplace(list_[at].name, at);
+    }
+
+    Store& list_;
+    NameOrder order_;
+    // Made once the list outgrows the scan: most lists never need it. Each
+    // name views the parsed text, not the list, so growing the list leaves
+    // the keys in place.
+    std::optional<std::map<std::string_view, std::size_t, NameOrder>> index_;
 };
 
 // Builds the record of `node` with `build` and adds it to `list`.
-template <class R, class Build>
-Result<void> build_and_add(NamedList<R>& list, Build build, std::string_view source,
-                           const parser::Publisher& tree, parser::NodeIndex node) {
-    auto record = build(source, tree, node);
+template <class Store, class Build>
+Result<void> build_and_add(NamedList<Store>& list, Build build, std::string_view source,
+                           const parser::Publisher& tree, parser::NodeIndex node, BuildMemory& memory) {
+    auto record = build(source, tree, node, memory);
     if (!record) return std::unexpected(std::move(record.error()));
-    return list.add(std::move(*record));
+    return list.add(*record);
 }
 
 }  // namespace velmora::collect

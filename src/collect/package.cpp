@@ -8,16 +8,16 @@
 
 namespace velmora::collect {
 
-Result<Package> build_package(std::string_view source, const Publisher& tree, NodeIndex node) {
-    std::optional<std::vector<Text>> path;
+Result<Package> build_package(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
+    std::optional<List<Text>> path;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_comment(rule)) continue;
         if (rule != Rules::type_ref) return unexpected_node(tree, child, "Package::new");
-        path = split_dotted(tree.get_node(child).text(source));
+        path = split_dotted(tree.get_node(child).text(source), memory.arena);
     }
     if (!path) return program_bug("Uninitialized value in Package::new");
-    return Package{std::move(*path)};
+    return Package{*path};
 }
 
 }  // namespace velmora::collect

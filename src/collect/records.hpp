@@ -1,6 +1,7 @@
-// The model of one interface file: plain values that own their lists. Their
-// texts are views into the text that was parsed, which the file record keeps
-// alive (a record copied out of a file lives only as long as that text).
+// The model of one interface file: plain values. Their texts are views into
+// the text that was parsed and their lists views into the file's arena, both
+// kept alive by the file record (a record copied out of a file lives only as
+// long as they do).
 // Field order is significant: it is the order of the record dump.
 #pragma once
 
@@ -8,7 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
+
+#include "collect/record_list.hpp"
 
 namespace velmora::collect {
 
@@ -34,7 +36,7 @@ struct Version {
 struct EnumValue {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
     std::optional<std::uint64_t> value;
 };
@@ -42,16 +44,16 @@ struct EnumValue {
 struct Enumeration {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
-    std::vector<EnumValue> values;
+    List<EnumValue> values;
 };
 
 // Note: type_n comes before name here (but not in TypeDef).
 struct VariableDeclaration {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text type_n;
     Text name;
     bool is_array = false;
@@ -60,15 +62,15 @@ struct VariableDeclaration {
 struct Structure {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
-    std::vector<VariableDeclaration> contents;
+    List<VariableDeclaration> contents;
 };
 
 struct TypeDef {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
     Text type_n;
     bool is_array = false;
@@ -77,7 +79,7 @@ struct TypeDef {
 struct Attribute {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
     Text type_n;
 };
@@ -85,34 +87,34 @@ struct Attribute {
 struct Method {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
-    std::vector<VariableDeclaration> input_parameters;
-    std::vector<VariableDeclaration> output_parameters;
+    List<VariableDeclaration> input_parameters;
+    List<VariableDeclaration> output_parameters;
 };
 
 struct TypeCollection {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
     std::optional<Version> version;
-    std::vector<TypeDef> typedefs;
-    std::vector<Structure> structures;
-    std::vector<Enumeration> enumerations;
+    List<TypeDef> typedefs;
+    List<Structure> structures;
+    List<Enumeration> enumerations;
 };
 
 struct Interface {
     Pos start_position = 0;
     Pos end_position = 0;
-    std::vector<Annotation> annotations;
+    List<Annotation> annotations;
     Text name;
     std::optional<Version> version;
-    std::vector<Attribute> attributes;
-    std::vector<Structure> structures;
-    std::vector<TypeDef> typedefs;
-    std::vector<Method> methods;
-    std::vector<Enumeration> enumerations;
+    List<Attribute> attributes;
+    List<Structure> structures;
+    List<TypeDef> typedefs;
+    List<Method> methods;
+    List<Enumeration> enumerations;
 };
 
 // A file-system path held as the bytes written between the quotes; it dumps
@@ -123,7 +125,7 @@ struct PathBytes {
 };
 
 struct Package {
-    std::vector<Text> path;
+    List<Text> path;
 };
 
 struct ImportModel {
@@ -132,17 +134,18 @@ struct ImportModel {
 
 struct ImportNamespace {
     PathBytes from_;
-    std::vector<Text> imports;
+    List<Text> imports;
     bool wildcard = false;
 };
 
 struct FidlFile {
     TextOwner text_owner;
+    RecordArena arena;  // holds the lists below
     std::optional<Package> package;
-    std::vector<ImportNamespace> namespaces;
-    std::vector<ImportModel> import_models;
-    std::vector<Interface> interfaces;
-    std::vector<TypeCollection> type_collections;
+    List<ImportNamespace> namespaces;
+    List<ImportModel> import_models;
+    List<Interface> interfaces;
+    List<TypeCollection> type_collections;
 };
 
 }  // namespace velmora::collect

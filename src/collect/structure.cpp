@@ -10,26 +10,27 @@
 
 namespace velmora::collect {
 
-Result<Structure> build_structure(std::string_view source, const Publisher& tree, NodeIndex node) {
+Result<Structure> build_structure(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node structure_node = tree.get_node(node);
     Structure structure{structure_node.start, structure_node.end, {}, {}, {}};
     std::optional<Text> name;
-    NamedList fields(structure.contents, ChildCounts(tree, node)[Rules::variable_declaration]);
+    StagedList<VariableDeclaration> field_list(memory.staging);
+    NamedList fields(field_list);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;
         switch (rule) {
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::variable_declaration: {
-                auto field = build_variable_declaration(source, tree, child);
+                auto field = build_variable_declaration(source, tree, child, memory);
                 if (!field) return std::unexpected(std::move(field.error()));
-                if (auto added = fields.add(std::move(*field)); !added) {
+                if (auto added = fields.add(*field); !added) {
                     return std::unexpected(std::move(added.error()));
                 }
                 break;
             }
             case Rules::annotation_block:
-                if (auto set = set_annotations(structure.annotations, source, tree, child); !set) {
+                if (auto set = set_annotations(structure.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;
@@ -37,7 +38,8 @@ Result<Structure> build_structure(std::string_view source, const Publisher& tree
         }
     }
     if (!name) return program_bug("Uninitialized value: name in Structure::new");
-    structure.name = std::move(*name);
+    structure.name = *name;
+    structure.contents = field_list.finish(memory.arena);
     return structure;
 }
 

@@ -1,18 +1,20 @@
 #include "collect/tree_reading.hpp"
 
+#include <algorithm>
+
 namespace velmora::collect {
 
-std::vector<Text> split_dotted(Text dotted) {
-    std::vector<Text> pieces;
+List<Text> split_dotted(Text dotted, RecordArena& arena) {
+    ListBuilder<Text> pieces(arena, static_cast<std::size_t>(std::ranges::count(dotted, '.')) + 1);
     std::size_t piece_start = 0;
     for (;;) {
         const std::size_t dot = dotted.find('.', piece_start);
         if (dot == std::string_view::npos) break;
-        pieces.emplace_back(dotted.substr(piece_start, dot - piece_start));
+        pieces.push_back(dotted.substr(piece_start, dot - piece_start));
         piece_start = dot + 1;
     }
-    pieces.emplace_back(dotted.substr(piece_start));
-    return pieces;
+    pieces.push_back(dotted.substr(piece_start));
+    return pieces.list();
 }
 
 Text unquote(Text quoted) {

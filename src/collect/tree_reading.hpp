@@ -7,7 +7,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "collect/errors.hpp"
 #include "parser/publisher.hpp"
@@ -42,21 +41,17 @@ inline std::unexpected<FidlError> program_bug(std::string text) {
     return std::unexpected(FidlError::program_bug(std::move(text)));
 }
 
-// How many children of a node have each rule: lists are sized once from it
-// instead of regrowing as records join them.
-class ChildCounts {
-public:
-    ChildCounts(const Publisher& tree, NodeIndex node) {
-        for (NodeIndex child : tree.children(node)) ++counts_[static_cast<std::size_t>(rule_of(tree, child))];
+// How many children of a node have `rule`.
+inline std::size_t count_children(const Publisher& tree, NodeIndex node, Rules rule) {
+    std::size_t count = 0;
+    for (NodeIndex child : tree.children(node)) {
+        if (rule_of(tree, child) == rule) ++count;
     }
-    std::size_t operator[](Rules rule) const { return counts_[static_cast<std::size_t>(rule)]; }
-
-private:
-    std::array<std::uint32_t, parser::rule_count> counts_{};
-};
+    return count;
+}
 
 // A dotted name cut at every "."; empty pieces are kept.
-std::vector<Text> split_dotted(Text dotted);
+List<Text> split_dotted(Text dotted, RecordArena& arena);
 
 // A quoted file path without its two quotes, taken byte for byte.
 Text unquote(Text quoted);

@@ -4,6 +4,7 @@
 
 #include "collect/errors.hpp"
 #include "collect/records.hpp"
+#include "collect/staging.hpp"
 #include "parser/publisher.hpp"
 
 namespace velmora::collect {
@@ -12,6 +13,6 @@ namespace velmora::collect {
 // name; the file builder refuses it.
 Result<TypeCollection> build_type_collection(std::string_view source,
                                              const parser::Publisher& tree,
-                                             parser::NodeIndex node);
+                                             parser::NodeIndex node, BuildMemory& memory);
 
 }  // namespace velmora::collect

@@ -9,7 +9,7 @@
 
 namespace velmora::collect {
 
-Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, NodeIndex node) {
+Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node typedef_node = tree.get_node(node);
     TypeDef type_def{typedef_node.start, typedef_node.end, {}, {}, {}, false};
     std::optional<Text> name;
@@ -19,7 +19,7 @@ Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, N
             case Rules::comment:
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
-                if (auto set = set_annotations(type_def.annotations, source, tree, child); !set) {
+                if (auto set = set_annotations(type_def.annotations, source, tree, child, memory); !set) {
                     return std::unexpected(std::move(set.error()));
                 }
                 break;

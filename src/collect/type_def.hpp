@@ -4,12 +4,13 @@
 
 #include "collect/errors.hpp"
 #include "collect/records.hpp"
+#include "collect/staging.hpp"
 #include "parser/publisher.hpp"
 
 namespace velmora::collect {
 
 // TypeDef::new.
 Result<TypeDef> build_type_def(std::string_view source, const parser::Publisher& tree,
-                               parser::NodeIndex node);
+                               parser::NodeIndex node, BuildMemory& memory);
 
 }  // namespace velmora::collect

@@ -95,6 +95,20 @@ public:
     // Gives back the room past the last element.
     void shrink_to_fit() { set_capacity(size_); }
 
+    // Hands over the block, elements dropped; the array is left empty.
+    Block release() noexcept {
+        size_ = 0;
+        capacity_ = 0;
+        return std::exchange(block_, Block{});
+    }
+    // Takes `block` as its room, dropping its own elements and block.
+    void adopt(Block block) noexcept {
+        free_block(block_);
+        block_ = block;
+        size_ = 0;
+        capacity_ = block.bytes / sizeof(T);
+    }
+
 private:
     [[gnu::noinline]] void grow() { set_capacity(size_ < 8 ? 16 : size_ * 2); }
     void set_capacity(std::size_t count) {

@@ -63,7 +63,10 @@ const KnownStack& thread_stack() noexcept {
 }  // namespace
 
 std::uintptr_t stack_floor(std::size_t margin) noexcept {
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return stack_floor(margin, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
+}
+
+std::uintptr_t stack_floor(std::size_t margin, std::uintptr_t here) noexcept {
     const KnownStack& stack = thread_stack();
     std::uintptr_t low = here > unknown_stack_room ? here - unknown_stack_room : 0;
     if (stack.readable && stack.bounds.low < here && here <= stack.bounds.high) {

@@ -12,6 +12,10 @@ namespace velmora {
 // caller runs on a stack other than its thread's, the floor is taken as if
 // `unknown_stack_room` bytes were left below the caller.
 std::uintptr_t stack_floor(std::size_t margin) noexcept;
+// The same for a caller whose frame was at `here` (a stack address taken
+// earlier on this thread): a reader can take the address when it starts and
+// ask for the floor only once it nests deep.
+std::uintptr_t stack_floor(std::size_t margin, std::uintptr_t here) noexcept;
 
 // The current stack pointer, or near it: one instruction where the
 // processor is known, where a frame address would cost a frame pointer.

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 
 Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
@@ -53,7 +57,27 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
 Utf8Prefix well_formed_utf8_prefix(std::string_view bytes) noexcept {
     std::size_t at = 0;
     while (at < bytes.size()) {
-        // Skip ASCII eight bytes at a time: most interface files are ASCII.
+        // Skip ASCII 64 (where the processor has 16-byte registers), 32,
+        // then eight bytes at a time: most interface files are ASCII.
+#if defined(__SSE2__)
+        while (bytes.size() - at >= 64) {
+            const char* p = bytes.data() + at;
+            const __m128i any = _mm_or_si128(
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+            if (_mm_movemask_epi8(any) != 0) break;
+            at += 64;
+        }
+#endif
+        while (bytes.size() - at >= 32) {
+            std::uint64_t chunks[4];
+            std::memcpy(chunks, bytes.data() + at, sizeof chunks);
+            if (((chunks[0] | chunks[1] | chunks[2] | chunks[3]) & 0x8080808080808080ULL) != 0) break;
+            at += 32;
+        }
+        if (at == bytes.size()) break;
         if (bytes.size() - at >= 8) {
             std::uint64_t chunk;
             std::memcpy(&chunk, bytes.data() + at, sizeof chunk);
@@ -83,13 +107,13 @@ std::string lossy_utf8(std::string_view bytes) {
     text.reserve(bytes.size());
     std::size_t at = 0;
     while (at < bytes.size()) {
-        const Utf8Step step = utf8_step(bytes, at);
-        if (step.valid) {
-            text.append(bytes.substr(at, step.length));
-        } else {
-            text.append(replacement);
-        }
-        at += step.length;
+        // Well-formed runs go over whole; each invalid sequence is replaced.
+        const std::size_t valid = well_formed_utf8_prefix(bytes.substr(at)).length;
+        text.append(bytes.substr(at, valid));
+        at += valid;
+        if (at == bytes.size()) break;
+        text.append(replacement);
+        at += utf8_step(bytes, at).length;
     }
     return text;
 }

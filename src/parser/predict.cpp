@@ -316,8 +316,14 @@ private:
     unsigned exponents_ = 0;
     // The reading's only recursion, the exponent chain, stops before the
     // thread's stack runs low, as the exact engine does; the other rules
-    // nest a few frames deep.
-    std::uintptr_t stack_floor_ = velmora::stack_floor(stack_margin);
+    // nest a few frames deep. The floor is asked for at the first exponent
+    // (it may cost a system call), as seen from where the reading began.
+    bool below_stack_floor() noexcept {
+        if (stack_floor_ == 0) stack_floor_ = velmora::stack_floor(stack_margin, stack_start_);
+        return stack_address() < stack_floor_;
+    }
+    std::uintptr_t stack_start_ = stack_address();
+    std::uintptr_t stack_floor_ = 0;
     bool gave_up_ = false;
 };
 
@@ -776,7 +782,7 @@ bool Reader::exponent(Pos& at) {
         return false;
     }
     // The grammar's only recursion: an exponent's integer has an exponent.
-    if (exponents_ == max_predicted_exponents || stack_address() < stack_floor_) {
+    if (exponents_ == max_predicted_exponents || below_stack_floor()) {
         give_up();
         return false;
     }

@@ -85,6 +85,10 @@ public:
 
     // An empty tree holding only the root node 0 (rule Grammar, span 0..0).
     explicit Publisher(std::size_t capacity = 16);
+    Publisher(Publisher&&) noexcept = default;
+    Publisher& operator=(Publisher&&) noexcept = default;
+    // Keeps a small block of nodes for the thread's next tree.
+    ~Publisher();
 
     // Pre-order construction: `open` appends a node as the last child of the
     // innermost open node (the root when none is open); `close` ends it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,9 +56,19 @@ enum class ReadEnd { reading, end_of_file, failed, invalid_utf8, stopped };
 
 std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop, std::size_t limit) {
     if (path.find('\0') != std::string_view::npos) return std::unexpected(IoError::nul_in_path());
-    std::string name(path);
+    // The path with its terminating NUL; most fit on the stack.
+    char short_name[256];
+    std::string long_name;
+    const char* name = short_name;
+    if (path.size() < sizeof short_name) {
+        std::memcpy(short_name, path.data(), path.size());
+        short_name[path.size()] = '\0';
+    } else {
+        long_name.assign(path);
+        name = long_name.c_str();
+    }
 
-    auto opened = open_for_reading(name.c_str(), stop);
+    auto opened = open_for_reading(name, stop);
     if (!opened) return std::unexpected(std::move(opened.error()));
     FileDescriptor file(*opened);
 
@@ -66,6 +77,11 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     block_on_reads(file.get(), stated ? &status : nullptr);
     std::size_t expected_size = 0;
     if (stated && status.st_size > 0) expected_size = static_cast<std::size_t>(status.st_size);
+    // A read of a regular file returns less than asked only at its end: once
+    // the size the system reported has arrived, a short read ends the file
+    // without a second read to see it. (Files of the kernel's pseudo file
+    // systems report no size and are read to a read of nothing.)
+    const bool short_read_ends = expected_size > 0 && S_ISREG(status.st_mode);
 
     // One byte more than the reported size, so that the end is seen without
     // growing the buffer when the size was right. The buffer is filled by
@@ -95,10 +111,15 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
                 }
                 const ssize_t got = ::read(file.get(), data + filled, wanted - filled);
                 if (got > 0) {
+                    const bool short_read = filled + static_cast<std::size_t>(got) < wanted;
                     filled += static_cast<std::size_t>(got);
                     const Utf8Prefix prefix = well_formed_utf8_prefix({data + checked, filled - checked});
                     checked += prefix.length;
-                    if (prefix.invalid) end = ReadEnd::invalid_utf8;
+                    if (prefix.invalid) {
+                        end = ReadEnd::invalid_utf8;
+                    } else if (short_read && short_read_ends && filled >= expected_size) {
+                        end = ReadEnd::end_of_file;
+                    }
                 } else if (got == 0) {
                     end = ReadEnd::end_of_file;
                 } else if (errno != EINTR) {

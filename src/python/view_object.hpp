@@ -83,7 +83,7 @@ PyObject* to_python(const std::optional<T>& value, const Owner& owner) {
 }
 
 template <class T>
-PyObject* to_python(const std::vector<T>& list, const Owner& owner) {
+PyObject* to_python(const collect::List<T>& list, const Owner& owner) {
     PyObject* result = PyList_New(static_cast<Py_ssize_t>(list.size()));
     if (result == nullptr) return nullptr;
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -242,7 +242,7 @@ struct PythonType<std::optional<T>> {
     static std::string name() { return PythonType<T>::name() + " or None"; }
 };
 template <class T>
-struct PythonType<std::vector<T>> {
+struct PythonType<collect::List<T>> {
     static std::string name() { return "list of " + PythonType<T>::name(); }
 };
 

@@ -274,7 +274,7 @@ TEST(Annotations, EmptyContentsAreKept) {
 }
 
 TEST(Numbers, ParseInteger) {
-    const std::pair<std::string_view, std::optional<std::uint64_t>> cases[] = {
+    const std::pair<std::string, std::optional<std::uint64_t>> cases[] = {
         {"0", 0},
         {"7", 7},
         {"+7", 7},
@@ -286,7 +286,11 @@ TEST(Numbers, ParseInteger) {
         {"000000000000000000000018446744073709551615", 18446744073709551615ULL},
         {"0xFFFFFFFFFFFFFFFF", 18446744073709551615ULL},
         {"0x00000000000000000001", 1},
+        {"9999999999999999999", 9999999999999999999ULL},
+        {"0b" + std::string(64, '1'), 18446744073709551615ULL},
+        {"0b1" + std::string(64, '0'), std::nullopt},
         {"18446744073709551616", std::nullopt},
+        {"99999999999999999999", std::nullopt},
         {"0x10000000000000000", std::nullopt},
         {"-1", std::nullopt},
         {"- 5", std::nullopt},

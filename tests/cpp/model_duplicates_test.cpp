@@ -151,7 +151,9 @@ TEST(Duplicates, FirstEarlierMemberIsReported) {
         const N container(c.container, source, children);
         const parser::Publisher tree =
             c.container == enumeration ? testing::make_tree(source, {container}) : file_tree(source, {container});
-        const std::string message = c.container == enumeration ? build_enumeration(source, tree, 1).error().message()
+        RecordArena arena;
+        BuildMemory memory{arena, thread_staging()};
+        const std::string message = c.container == enumeration ? build_enumeration(source, tree, 1, memory).error().message()
                                                                : build_fidl_file(source, tree).error().message();
         EXPECT_TRUE(message.starts_with(c.first_lines)) << message;
         // First A starts at byte 5; the reported second is the third member.
@@ -289,7 +291,9 @@ LargeEnumeration large_enumeration(std::size_t count, std::optional<std::size_t>
 TEST(Duplicates, HundredThousandEnumeratorsStayLinear) {
     const LargeEnumeration large = large_enumeration(100'000, std::nullopt);
     const auto started = std::chrono::steady_clock::now();
-    auto built = build_enumeration(large.source, large.tree, 1);
+    RecordArena arena;
+    BuildMemory memory{arena, thread_staging()};
+    auto built = build_enumeration(large.source, large.tree, 1, memory);
     const auto elapsed = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(built) << built.error().message();
     EXPECT_EQ(built->values.size(), 100'000U);
@@ -301,7 +305,9 @@ TEST(Duplicates, HundredThousandEnumeratorsStayLinear) {
 
 TEST(Duplicates, LateRepeatInALongListReportsTheFirstHolder) {
     const LargeEnumeration large = large_enumeration(100'000, 54'321);
-    auto built = build_enumeration(large.source, large.tree, 1);
+    RecordArena arena;
+    BuildMemory memory{arena, thread_staging()};
+    auto built = build_enumeration(large.source, large.tree, 1, memory);
     ASSERT_FALSE(built);
     ASSERT_EQ(built.error().kind(), FidlError::Kind::DuplicateEnumValue);
     const auto& pair = std::get<FidlError::Pair<EnumValue>>(built.error().payload());

@@ -78,7 +78,8 @@ TEST(ErrorMessages, SingleSlotsDumpTheRecordAlreadyHeld) {
               "    ),\n"
               "    minor: None,\n"
               "}");
-    EXPECT_EQ(FidlError::duplicate_package(Package{{"a", "b"}}).message(),
+    const Text path[] = {"a", "b"};
+    EXPECT_EQ(FidlError::duplicate_package(Package{List<Text>(path, 2)}).message(),
               "The Package: 'Package' already exists.\n"
               "Package {\n"
               "    path: [\n"

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,10 +25,8 @@ inline bool is_char_boundary(std::string_view text, Pos at) {
 
 struct Node {
     Rules rule;
-    NodeIndex index;
     Pos start;
     Pos end;
-    bool result;
 
     // The node's text, cut out of the text that was parsed. A span outside the
     // text or off a UTF-8 character boundary is a fault.
@@ -39,7 +36,6 @@ struct Node {
                "node span is not on a character boundary");
         return source.substr(start, end - start);
     }
-    std::string get_string(std::string_view source) const { return std::string(text(source)); }
 };
 
 class Publisher {
@@ -115,7 +111,7 @@ public:
     Node get_node(NodeIndex index) const {
         check_index(index);
         const Stored& n = nodes_[index];
-        return {n.rule, index, n.start, n.end, true};
+        return {n.rule, n.start, n.end};
     }
     Children children(NodeIndex index) const {
         check_index(index);

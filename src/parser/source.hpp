@@ -26,7 +26,6 @@ public:
     explicit Source(std::string_view text);
 
     Pos length() const noexcept { return length_; }
-    std::size_t byte_count() const noexcept { return bytes_.size(); }
     std::string_view bytes() const noexcept { return bytes_; }
 
     // The byte at a position below `length`; anything else is a fault.
@@ -53,9 +52,6 @@ public:
     }
     Match match_byte(Pos position, std::uint8_t byte) const noexcept {
         return is_byte(position, byte) ? Match{true, position + 1} : Match{false, position};
-    }
-    Match match_range(Pos position, std::uint8_t low, std::uint8_t high) const noexcept {
-        return in_range(position, low, high) ? Match{true, position + 1} : Match{false, position};
     }
     // A literal matches only when all its bytes lie below `length`.
     bool has_literal(Pos position, std::string_view literal) const noexcept {

@@ -1,7 +1,8 @@
-// Writes a pruned tree straight into a Publisher, in pre-order, for a reader
-// that keeps the index of each node it has open in its own frame, so no stack
-// of open nodes is needed. Everything written from a node on can be taken
-// back: that is how a failed attempt leaves nothing behind.
+// Writes a pruned tree straight into a Publisher, in pre-order, for a writer
+// that keeps the index of each node it has open itself: the predictive
+// reader in its frames, pruning at each depth of its replay. Everything
+// written from a node on can be taken back: that is how a failed attempt of
+// the reader leaves nothing behind.
 #pragma once
 
 #include <algorithm>

@@ -28,24 +28,16 @@ constexpr RuleMask rule_bit(Rules rule) noexcept {
 struct StartSet {
     std::array<std::uint64_t, 4> bytes{};
     bool can_be_empty = false;
-
-    bool admits(const Source& source, Pos position) const {
-        if (position >= source.length()) {
-            return can_be_empty;
-        }
-        std::uint8_t b = source.byte_at(position);
-        return ((bytes[b >> 6U] >> (b & 63U)) & 1U) != 0;
-    }
 };
 
-// The start sets of all rules, by rule and turned around by byte: for each
-// byte value the rules that can begin there, and at index 256 the rules that
-// can match at the end of the text. A probe is then one load.
+// The start sets of all rules turned around by byte: for each byte value
+// the rules that can begin there, and at index 256 the rules that can match
+// at the end of the text. A probe is then one load.
 class StartSets {
 public:
     using ByByte = std::array<RuleMask, 257>;
 
-    constexpr explicit StartSets(const std::array<StartSet, rule_count>& sets) : sets_(sets) {
+    constexpr explicit StartSets(const std::array<StartSet, rule_count>& sets) {
         for (std::size_t b = 0; b < 256; ++b) {
             for (std::size_t rule = 0; rule < rule_count; ++rule) {
                 if (((sets[rule].bytes[b >> 6U] >> (b & 63U)) & 1U) != 0) {
@@ -60,11 +52,9 @@ public:
         }
     }
 
-    const StartSet& operator[](std::size_t rule) const { return sets_[rule]; }
     const ByByte& by_byte() const noexcept { return by_byte_; }
 
 private:
-    std::array<StartSet, rule_count> sets_;
     ByByte by_byte_{};
 };
 

@@ -36,21 +36,21 @@ bool expect_same_outcome(const std::string& text, const std::string& label) {
 }
 
 TEST(Shortcuts, StartSetsAdmitWhatRulesCanBeginWith) {
-    const StartSets& sets = rule_start_sets();
     Source text("/x");
+    const Context sets(text, &rule_start_sets());
     // Only the rules that can match empty are admitted at the end.
     for (std::size_t i = 0; i < rule_count; ++i) {
         auto rule = static_cast<Rules>(i);
         bool nullable = rule == Rules::sign || rule == Rules::annotation_content;
-        EXPECT_EQ(sets[i].admits(text, 2), nullable) << rule_name(rule);
+        EXPECT_EQ(sets.may_begin(rule_bit(rule), text, 2), nullable) << rule_name(rule);
     }
     // A slash may open a comment wherever whitespace may stand first.
     for (Rules rule : {Rules::comment, Rules::multiline_comment, Rules::Grammar, Rules::interface,
                        Rules::exponent, Rules::integer, Rules::array}) {
-        EXPECT_TRUE(sets[static_cast<std::size_t>(rule)].admits(text, 0)) << rule_name(rule);
+        EXPECT_TRUE(sets.may_begin(rule_bit(rule), text, 0)) << rule_name(rule);
     }
     // A typedef skips only blanks before its keyword.
-    EXPECT_FALSE(sets[static_cast<std::size_t>(Rules::typedef_)].admits(text, 0));
+    EXPECT_FALSE(sets.may_begin(rule_bit(Rules::typedef_), text, 0));
 }
 
 TEST(Shortcuts, SkipEvaluationsButKeepEveryOutcome) {

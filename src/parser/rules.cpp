@@ -220,36 +220,33 @@ Match match_typedef(NodeIndex node, Context& c, const Source& s, Pos p) {
     return seq.result();
 }
 
-Match match_structure(NodeIndex node, Context& c, const Source& s, Pos p) {
+namespace {
+// A named type whose members stand between brackets: a structure or an
+// enumeration.
+Match member_block(std::string_view keyword, RuleRef member, NodeIndex node, Context& c, const Source& s,
+                   Pos p) {
     Sequence seq(node, c, s, p);
     seq.maybe(ref::annotation_block)
         .ws()
-        .literal("struct")
+        .literal(keyword)
         .inline_ws()
         .rule(ref::type_dec)
         .ws()
         .rule(ref::open_bracket)
-        .repeat_ws_then(ref::variable_declaration)
+        .repeat_ws_then(member)
         .ws()
         .rule(ref::close_bracket)
         .line_tail();
     return seq.result();
 }
+}  // namespace
+
+Match match_structure(NodeIndex node, Context& c, const Source& s, Pos p) {
+    return member_block("struct", ref::variable_declaration, node, c, s, p);
+}
 
 Match match_enumeration(NodeIndex node, Context& c, const Source& s, Pos p) {
-    Sequence seq(node, c, s, p);
-    seq.maybe(ref::annotation_block)
-        .ws()
-        .literal("enumeration")
-        .inline_ws()
-        .rule(ref::type_dec)
-        .ws()
-        .rule(ref::open_bracket)
-        .repeat_ws_then(ref::enum_value)
-        .ws()
-        .rule(ref::close_bracket)
-        .line_tail();
-    return seq.result();
+    return member_block("enumeration", ref::enum_value, node, c, s, p);
 }
 
 Match match_enum_value(NodeIndex node, Context& c, const Source& s, Pos p) {

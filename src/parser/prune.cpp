@@ -48,7 +48,8 @@ private:
 
     // Whether the next hit of the range happened before its next node.
     bool hit_comes_first() const {
-        return now_.hit < hits_.size() && hits_[now_.hit].at <= now_.next && hits_[now_.hit].parent >= now_.root;
+        return now_.hit < hits_.size() && hits_[now_.hit].at <= now_.next &&
+               hits_[now_.hit].parent >= now_.root;
     }
     bool range_ended() const { return now_.next >= count_ || nodes_[now_.next].depth <= now_.end_depth; }
     bool take_hit();

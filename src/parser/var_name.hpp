@@ -176,7 +176,8 @@ public:
     // to run; `no_node` when a limit stopped the parse.
     NodeIndex open_evaluation(Rules rule, NodeIndex parent, const Source& source, Pos position);
     // Records the outcome of the body of `node` in the node and the memo.
-    void close_evaluation(NodeIndex node, NodeIndex parent, const Source& source, Pos position, Match outcome);
+    void close_evaluation(NodeIndex node, NodeIndex parent, const Source& source, Pos position,
+                          Match outcome);
     static constexpr NodeIndex no_node = 0;  // the root is never an evaluation
 
     const RawStore& store() const noexcept { return store_; }

@@ -40,7 +40,7 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
         if (is_comment(rule) || is_bracket(rule)) continue;
         if (rule != Rules::annotation) return unexpected_node(tree, child, location);
         auto annotation = read_annotation(source, tree, child);
-        if (!annotation) return std::unexpected(std::move(annotation.error()));
+        if (!annotation) return pass_up(annotation);
         if (*annotation) annotations.push_back(**annotation);
     }
     return annotations.list();
@@ -49,7 +49,7 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
 Result<void> set_annotations(List<Annotation>& slot, std::string_view source, const Publisher& tree,
                              NodeIndex block, BuildMemory& memory) {
     auto annotations = build_annotations(source, tree, block, memory);
-    if (!annotations) return std::unexpected(std::move(annotations.error()));
+    if (!annotations) return pass_up(annotations);
     slot = *annotations;
     return {};
 }

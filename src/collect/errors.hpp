@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "collect/records.hpp"
+#include "common/pass_up.hpp"
 #include "parser/var_name.hpp"
 
 namespace velmora::collect {

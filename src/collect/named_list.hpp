@@ -102,7 +102,7 @@ template <class Store, class Build>
 Result<void> build_and_add(NamedList<Store>& list, Build build, std::string_view source,
                            const parser::Publisher& tree, parser::NodeIndex node, BuildMemory& memory) {
     auto record = build(source, tree, node, memory);
-    if (!record) return std::unexpected(std::move(record.error()));
+    if (!record) return pass_up(record);
     return list.add(*record);
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "collect/fidl_project.hpp"
+#include "common/pass_up.hpp"
 #include "common/utf8.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/errors.hpp"
@@ -26,7 +27,7 @@ LoadResult<std::vector<view::FidlFile>> load_paths(const std::vector<std::string
     files.reserve(paths.size());
     for (const std::string& path : paths) {
         auto loaded = load_fidl_file(path, lossy_utf8(path));
-        if (!loaded) return std::unexpected(std::move(loaded.error()));
+        if (!loaded) return pass_up(loaded);
         files.push_back(std::move(*loaded));
     }
     return files;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/pass_up.hpp"
 #include "common/utf8.hpp"
 
 namespace velmora::python {
@@ -69,7 +70,7 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     }
 
     auto opened = open_for_reading(name, stop);
-    if (!opened) return std::unexpected(std::move(opened.error()));
+    if (!opened) return pass_up(opened);
     FileDescriptor file(*opened);
 
     struct stat status {};

@@ -4,6 +4,7 @@
 
 #include "collect/fidl_file.hpp"
 #include "common/fault.hpp"
+#include "common/pass_up.hpp"
 #include "parser/parse.hpp"
 #include "python/binding/errors.hpp"
 #include "python/read_file.hpp"
@@ -58,17 +59,17 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
     // The model's texts view the content, so the model keeps it.
     auto text = std::make_shared<const std::string>(std::move(*content));
     auto tree = parse_text(*text, [&] { return FidlError::file_parse_failed(std::move(display_path)); });
-    if (!tree) return std::unexpected(std::move(tree.error()));
+    if (!tree) return pass_up(tree);
     auto model = collect::build_fidl_records(*text, *tree, text);
-    if (!model) return std::unexpected(std::move(model.error()));
+    if (!model) return pass_up(model);
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
 LoadResult<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner) {
     auto tree = parse_text(text, [&] { return FidlError::source_parse_failed(std::string(text)); });
-    if (!tree) return std::unexpected(std::move(tree.error()));
+    if (!tree) return pass_up(tree);
     auto model = collect::build_fidl_records(text, *tree, std::move(owner));
-    if (!model) return std::unexpected(std::move(model.error()));
+    if (!model) return pass_up(model);
     return view::view_of(std::move(*model));
 }
 

@@ -30,8 +30,7 @@ Result<std::optional<Annotation>> read_annotation(std::string_view source, const
     return Annotation{*name, contents.value_or(Text())};
 }
 
-}  // namespace
-
+// The annotations of one annotation block, in source order.
 Result<List<Annotation>> build_annotations(std::string_view source, const Publisher& tree, NodeIndex block,
                                            BuildMemory& memory) {
     ListBuilder<Annotation> annotations(memory.arena, count_children(tree, block, Rules::annotation));
@@ -45,6 +44,8 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
     }
     return annotations.list();
 }
+
+}  // namespace
 
 Result<void> set_annotations(List<Annotation>& slot, std::string_view source, const Publisher& tree,
                              NodeIndex block, BuildMemory& memory) {

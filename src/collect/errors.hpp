@@ -23,7 +23,6 @@ struct IoError {
 
     // An operating-system error: its kind name and the system's message.
     static IoError from_errno(int code);
-    static IoError custom(std::string kind, std::string message);
     static IoError invalid_utf8();    // InvalidData, "stream did not contain valid UTF-8"
     static IoError nul_in_path();     // InvalidInput, "file name contained an unexpected NUL byte"
 

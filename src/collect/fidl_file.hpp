@@ -9,8 +9,8 @@
 
 namespace velmora::collect {
 
-// FidlFile::new: the model of one parsed text, which the model (or the
-// error, whose records view it too) keeps.
+// The model of one parsed text, which the model (or the error, whose records
+// view it too) keeps.
 Result<FidlFile> build_fidl_file(std::string source_text, const parser::Publisher& tree);
 
 // The same records over a text the caller holds: the model's texts are views

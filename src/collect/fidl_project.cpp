@@ -10,7 +10,7 @@
 #include <memory>
 #include <utility>
 
-#include "collect/dump.hpp"
+#include "collect/quote.hpp"
 #include "common/pass_up.hpp"
 
 namespace velmora::collect {

@@ -13,8 +13,9 @@ namespace velmora::collect {
 namespace {
 constexpr std::string_view location = "Method::new";
 constexpr std::string_view params_location = "Method::params";
-}  // namespace
 
+// Appends the parameters declared in an `input_params` or `output_params`
+// node to `parameters`, each name once.
 Result<void> build_method_params(std::string_view source, const Publisher& tree, NodeIndex block,
                                  List<VariableDeclaration>& parameters, BuildMemory& memory) {
     // A second block of the same direction continues the first.
@@ -32,6 +33,8 @@ Result<void> build_method_params(std::string_view source, const Publisher& tree,
     parameters = builder.finish(memory.arena);
     return {};
 }
+
+}  // namespace
 
 Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node method_node = tree.get_node(node);

@@ -35,7 +35,7 @@ FidlError duplicate_error(const R& first, const R& second) {
     return FidlError::duplicate(first, second);
 }
 
-// `Store` is where the list's records go (a ListBuilder, or any vector-like
+// `Store` is where the list's records go (a StagedList, or any vector-like
 // holder); NameOrder is any strict order of names, by default byte order.
 template <class Store, class NameOrder = std::less<std::string_view>>
 class NamedList {

@@ -3,11 +3,11 @@
 #include <utility>
 
 #include "collect/fidl_file.hpp"
+#include "collect/read_file.hpp"
 #include "common/fault.hpp"
 #include "common/pass_up.hpp"
 #include "parser/parse.hpp"
 #include "python/binding/errors.hpp"
-#include "python/read_file.hpp"
 
 namespace velmora::python {
 
@@ -51,9 +51,9 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
 }  // namespace
 
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
-    auto content = read_whole_file(open_path, StopCheck{signal_handler_raised, nullptr});
+    auto content = collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr});
     if (!content) {
-        if (std::holds_alternative<ReadStopped>(content.error())) return std::unexpected(PythonRaised{});
+        if (std::holds_alternative<collect::ReadStopped>(content.error())) return std::unexpected(PythonRaised{});
         return std::unexpected(FidlError::file_read_failed(std::get<IoError>(std::move(content.error()))));
     }
     // The model's texts view the content, so the model keeps it.

@@ -1,4 +1,4 @@
-#include "python/read_file.hpp"
+#include "collect/read_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include "common/pass_up.hpp"
 #include "common/utf8.hpp"
 
-namespace velmora::python {
+namespace velmora::collect {
 
 namespace {
 
@@ -27,8 +27,6 @@ public:
 private:
     int fd_;
 };
-
-using collect::IoError;
 
 // Opens for reading without blocking in open(): a FIFO with no writer would
 // otherwise wait forever. An interrupted open is tried again unless `stop`
@@ -144,4 +142,4 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     return content;
 }
 
-}  // namespace velmora::python
+}  // namespace velmora::collect

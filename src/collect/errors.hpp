@@ -92,7 +92,7 @@ public:
 
     // Keeps the text that the records of the payload view alive as long as
     // the error.
-    FidlError&& keeping(TextOwner owner) && {
+    FidlError&& keeping(KeepAlive owner) && {
         text_owner_ = std::move(owner);
         return std::move(*this);
     }
@@ -106,7 +106,7 @@ private:
     FidlError(Kind kind, Payload payload);
 
     Kind kind_;
-    TextOwner text_owner_;  // declared first: outlives the payload
+    KeepAlive text_owner_;  // declared first: outlives the payload
     // Boxed: errors are rare, and results that may hold one stay small.
     std::unique_ptr<Payload> payload_;
 };

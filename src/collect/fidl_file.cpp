@@ -94,7 +94,7 @@ std::size_t expected_model_bytes(std::size_t nodes) { return nodes * 20; }
 
 // What an error keeps alive: the text and the arena its records view.
 struct KeptForError {
-    TextOwner text;
+    KeepAlive text;
     RecordArena arena;
 };
 
@@ -105,7 +105,7 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
     return build_fidl_records(*text, tree, text);
 }
 
-Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, TextOwner owner) {
+Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, KeepAlive owner) {
     FidlFile file;
     file.arena = RecordArena(expected_model_bytes(tree.size()));
     // The staging stacks are trimmed however the build ends, a memory

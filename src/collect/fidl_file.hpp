@@ -17,6 +17,6 @@ Result<FidlFile> build_fidl_file(std::string source_text, const parser::Publishe
 // into `source`. `owner`, when given, keeps that text alive and goes with
 // the model or the error, so that they stay valid on their own.
 Result<FidlFile> build_fidl_records(std::string_view source, const parser::Publisher& tree,
-                                    TextOwner owner = nullptr);
+                                    KeepAlive owner = nullptr);
 
 }  // namespace velmora::collect

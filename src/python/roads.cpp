@@ -65,7 +65,7 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
-LoadResult<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner) {
+LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner) {
     auto tree = parse_text(text, [&] { return FidlError::source_parse_failed(std::string(text)); });
     if (!tree) return pass_up(tree);
     auto model = collect::build_fidl_records(text, *tree, std::move(owner));

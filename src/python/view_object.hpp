@@ -17,17 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "common/keep_alive.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/list.hpp"
 #include "python/views.hpp"
 
 namespace velmora::python {
 
-using Owner = std::shared_ptr<const void>;
-
 struct ViewObject {
     PyObject_HEAD
-    Owner owner;            // keeps the records of one file alive
+    KeepAlive owner;            // keeps the records of one file alive
     const void* record;     // the record this object shows
 };
 
@@ -52,28 +51,28 @@ template <> PyObject* type_object<view::FidlImportNamespace>();
 template <> PyObject* type_object<view::FidlPackage>();
 
 // A new object of the record's class showing `record`, which `owner` keeps alive.
-PyObject* wrap_record(PyObject* type, Owner owner, const void* record);
+PyObject* wrap_record(PyObject* type, KeepAlive owner, const void* record);
 
 template <view::ViewRecord R>
-PyObject* wrap(const Owner& owner, const R& record) {
+PyObject* wrap(const KeepAlive& owner, const R& record) {
     PyObject* type = type_object<R>();
     return type == nullptr ? nullptr : wrap_record(type, owner, &record);
 }
 
 // --- field values ------------------------------------------------------------
 
-PyObject* to_python(std::string_view text, const Owner& owner);
-PyObject* to_python(const collect::PathBytes& path, const Owner& owner);
-PyObject* to_python(bool flag, const Owner& owner);
-PyObject* to_python(std::uint64_t number, const Owner& owner);
+PyObject* to_python(std::string_view text, const KeepAlive& owner);
+PyObject* to_python(const collect::PathBytes& path, const KeepAlive& owner);
+PyObject* to_python(bool flag, const KeepAlive& owner);
+PyObject* to_python(std::uint64_t number, const KeepAlive& owner);
 
 template <view::ViewRecord R>
-PyObject* to_python(const R& record, const Owner& owner) {
+PyObject* to_python(const R& record, const KeepAlive& owner) {
     return wrap(owner, record);
 }
 
 template <class T>
-PyObject* to_python(const std::optional<T>& value, const Owner& owner) {
+PyObject* to_python(const std::optional<T>& value, const KeepAlive& owner) {
     if (!value) Py_RETURN_NONE;
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
         return to_python(static_cast<std::uint64_t>(*value), owner);
@@ -83,7 +82,7 @@ PyObject* to_python(const std::optional<T>& value, const Owner& owner) {
 }
 
 template <class T>
-PyObject* to_python(const collect::List<T>& list, const Owner& owner) {
+PyObject* to_python(const collect::List<T>& list, const KeepAlive& owner) {
     PyObject* result = PyList_New(static_cast<Py_ssize_t>(list.size()));
     if (result == nullptr) return nullptr;
     for (std::size_t i = 0; i < list.size(); ++i) {

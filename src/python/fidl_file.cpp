@@ -69,16 +69,12 @@ PyObject* new_fidl_file_object(view::FidlFile&& file) {
 }
 
 template <>
-PyObject* type_object<view::FidlFile>() {
-    static PyObject* type = nullptr;
-    if (type == nullptr) {
-        type = make_view_type<view::FidlFile>({
-            {Py_tp_new, reinterpret_cast<void*>(&fidl_file_new)},
-            {Py_tp_doc, const_cast<char*>("FidlFile(file_path)\n--\n\n")},
-            {Py_tp_methods, methods},
-        });
-    }
-    return type;
+PyObject* make_class<view::FidlFile>() {
+    return make_view_type<view::FidlFile>({
+        {Py_tp_new, reinterpret_cast<void*>(&fidl_file_new)},
+        {Py_tp_doc, const_cast<char*>("FidlFile(file_path)\n--\n\n")},
+        {Py_tp_methods, methods},
+    });
 }
 
 }  // namespace velmora::python

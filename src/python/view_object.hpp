@@ -1,4 +1,4 @@
-// The Python face of the model's records: one object layout for all fifteen
+// The Python face of the model's records: one object layout for all the
 // classes, the conversion of fields into Python values, and the making of
 // the classes from their field lists.
 //
@@ -20,6 +20,7 @@
 #include "common/keep_alive.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/list.hpp"
+#include "python/process_objects.hpp"
 #include "python/views.hpp"
 
 namespace velmora::python {
@@ -30,33 +31,12 @@ struct ViewObject {
     const void* record;     // the record this object shows
 };
 
-// The class of each record Python sees, made once and kept (borrowed reference;
-// null with an exception set when it could not be made).
-template <class R>
-PyObject* type_object();
-template <> PyObject* type_object<view::FidlFile>();
-template <> PyObject* type_object<view::FidlTypeCollection>();
-template <> PyObject* type_object<view::FidlInterface>();
-template <> PyObject* type_object<view::FidlVersion>();
-template <> PyObject* type_object<view::FidlAnnotation>();
-template <> PyObject* type_object<view::FidlAttribute>();
-template <> PyObject* type_object<view::FidlStructure>();
-template <> PyObject* type_object<view::FidlVariableDeclaration>();
-template <> PyObject* type_object<view::FidlTypeDef>();
-template <> PyObject* type_object<view::FidlMethod>();
-template <> PyObject* type_object<view::FidlEnumeration>();
-template <> PyObject* type_object<view::FidlEnumValue>();
-template <> PyObject* type_object<view::FidlImportModel>();
-template <> PyObject* type_object<view::FidlImportNamespace>();
-template <> PyObject* type_object<view::FidlPackage>();
-
 // A new object of the record's class showing `record`, which `owner` keeps alive.
 PyObject* wrap_record(PyObject* type, KeepAlive owner, const void* record);
 
 template <view::ViewRecord R>
 PyObject* wrap(const KeepAlive& owner, const R& record) {
-    PyObject* type = type_object<R>();
-    return type == nullptr ? nullptr : wrap_record(type, owner, &record);
+    return wrap_record(process_objects.type(view::ClassName<R>::id), owner, &record);
 }
 
 // --- field values ------------------------------------------------------------
@@ -152,5 +132,17 @@ PyObject* make_view_type(std::vector<PyType_Slot> extra_slots) {
     static const std::string qualified = std::string("velmora.") + view::ClassName<R>::value;
     return make_view_type(qualified.c_str(), getsets<R>(), &view_str<R>, std::move(extra_slots));
 }
+
+// The class of R (a new reference; null with an exception set when it could
+// not be made). Classes that only reads of a file make have no constructor;
+// a class Python code can call specializes this beside its constructor.
+template <class R>
+PyObject* make_class();
+template <>
+PyObject* make_class<view::FidlFile>();
+
+// The type object of every class of the list, put into `objects`; false with
+// an exception set when one could not be made.
+bool make_classes(ProcessObjects& objects);
 
 }  // namespace velmora::python

@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "python/binding/ref.hpp"
+#include "python/binding/args.hpp"
 #include "python/binding/errors.hpp"
 #include "python/module_entries.hpp"
 #include "python/process_objects.hpp"
@@ -37,11 +39,13 @@ PyObject* module_object = nullptr;
 
 PyObject* respond_42(PyObject*, PyObject*) { return PyLong_FromLong(42); }
 
+const std::string respond_42_doc = binding::text_signature_doc({"_respond_42()", {}});
+
 PyMethodDef respond_42_def = {
     "_respond_42",
     respond_42,
     METH_NOARGS,
-    "_respond_42()\n--\n\n",
+    respond_42_doc.c_str(),
 };
 
 // Appends `name` to the module's __all__ (made on first use) and binds it.

@@ -8,9 +8,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "Attribute::new";
-}  // namespace
 
 Result<Attribute> build_attribute(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node attribute_node = tree.get_node(node);

@@ -10,9 +10,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "Enumeration::new";
-}  // namespace
 
 Result<Enumeration> build_enumeration(std::string_view source, const Publisher& tree,
                                       NodeIndex node, BuildMemory& memory) {

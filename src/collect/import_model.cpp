@@ -7,9 +7,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "ImportModel::new";
-}  // namespace
 
 Result<ImportModel> build_import_model(std::string_view source, const Publisher& tree,
                                        NodeIndex node) {

@@ -8,9 +8,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "ImportNamespace::new";
-}  // namespace
 
 Result<ImportNamespace> build_import_namespace(std::string_view source, const Publisher& tree,
                                                NodeIndex node, BuildMemory& memory) {

@@ -15,9 +15,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "Interface::new";
-}  // namespace
 
 Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node interface_node = tree.get_node(node);

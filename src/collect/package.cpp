@@ -8,9 +8,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "Package::new";
-}  // namespace
 
 Result<Package> build_package(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     std::optional<List<Text>> path;

@@ -10,9 +10,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "Structure::new";
-}  // namespace
 
 Result<Structure> build_structure(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node structure_node = tree.get_node(node);

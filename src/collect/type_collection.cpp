@@ -13,9 +13,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "TypeCollection::new";
-}  // namespace
 
 Result<TypeCollection> build_type_collection(std::string_view source, const Publisher& tree,
                                              NodeIndex node, BuildMemory& memory) {

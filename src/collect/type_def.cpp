@@ -9,9 +9,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "TypeDef::new";
-}  // namespace
 
 Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node typedef_node = tree.get_node(node);

@@ -4,9 +4,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "TypeDef::type_ref";
-}  // namespace
 
 Result<TypeRef> read_type_ref(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node type_node = tree.get_node(node);

@@ -9,9 +9,7 @@
 
 namespace velmora::collect {
 
-namespace {
 constexpr std::string_view location = "VariableDeclaration::new";
-}  // namespace
 
 Result<VariableDeclaration> build_variable_declaration(std::string_view source,
                                                        const Publisher& tree, NodeIndex node, BuildMemory& memory) {

@@ -71,14 +71,8 @@ Ref make_function(PyObject* module, PyMethodDef* def) {
 // Makes the objects the module keeps for the process; false with an
 // exception set, and none of them kept, when one could not be made.
 bool make_process_objects() {
-    ProcessObjects& objects = process_objects;
-    bool made = binding::fault_exception_type() != nullptr && make_classes(objects);
-    if (made) {
-        Ref pathlib = Ref::steal(PyImport_ImportModule("pathlib"));
-        objects.path_class = pathlib ? PyObject_GetAttrString(pathlib.get(), "Path") : nullptr;
-        made = objects.path_class != nullptr;
-    }
-    if (!made) objects.release();
+    const bool made = binding::fault_exception_type() != nullptr && make_classes(process_objects);
+    if (!made) process_objects.release();
     return made;
 }
 

@@ -1,8 +1,10 @@
 // The Python objects the module makes once per process and keeps: the type
-// object of every class, the fault exception class and pathlib.Path. They
-// are made together when the module is first imported; an import that fails
-// half-way releases all of them, so nothing leaks and no pointer is left to
-// an object that is gone (the next import makes them again).
+// object of every class, the fault exception class and pathlib.Path. The
+// classes and the fault class are made when the module is first imported;
+// pathlib.Path is imported at the first path read, since importing pathlib
+// would make the module's own import many times slower. An import that
+// fails half-way releases all of them, so nothing leaks and no pointer is
+// left to an object that is gone (the next import makes them again).
 #pragma once
 
 #include <Python.h>

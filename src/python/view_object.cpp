@@ -9,6 +9,18 @@ using binding::Ref;
 
 namespace {
 
+// pathlib.Path, imported at the first path read and kept with the process's
+// objects. A failed import propagates and is tried again at the next read.
+PyObject* path_class() {
+    PyObject*& cached = process_objects.path_class;
+    if (cached == nullptr) {
+        Ref pathlib = Ref::steal(PyImport_ImportModule("pathlib"));
+        if (!pathlib) return nullptr;
+        cached = PyObject_GetAttrString(pathlib.get(), "Path");
+    }
+    return cached;
+}
+
 // Every view class takes tp_alloc and tp_free from object. They are looked
 // up when the first class is made and then called through these pointers:
 // an attribute read makes and frees many objects, and a lookup for each
@@ -39,7 +51,8 @@ PyObject* to_python(std::string_view text, const KeepAlive&) {
 }
 
 PyObject* to_python(const collect::PathBytes& path, const KeepAlive&) {
-    PyObject* cls = process_objects.path_class;
+    PyObject* cls = path_class();
+    if (cls == nullptr) return nullptr;
     const std::string_view bytes = path.bytes;
     auto size = static_cast<Py_ssize_t>(bytes.size());
     Ref text = Ref::steal(is_valid_utf8(bytes) ? PyUnicode_DecodeUTF8(bytes.data(), size, "strict")

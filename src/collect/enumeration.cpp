@@ -24,11 +24,11 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
         if (is_bracket(rule) || is_comment(rule)) continue;
         switch (rule) {
             case Rules::type_dec: name = node_text(source, tree, child); break;
-            case Rules::enum_value:
-                if (auto added = build_and_add(values, build_enum_value, source, tree, child, memory); !added) {
-                    return pass_up(added);
-                }
+            case Rules::enum_value: {
+                auto added = build_and_add(values, build_enum_value, source, tree, child, memory);
+                if (!added) return pass_up(added);
                 break;
+            }
             case Rules::annotation_block:
                 if (auto set = set_annotations(enumeration.annotations, source, tree, child, memory); !set) {
                     return pass_up(set);

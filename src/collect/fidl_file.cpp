@@ -62,11 +62,11 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
                 namespaces.push_back(*import);
                 break;
             }
-            case Rules::interface:
-                if (auto added = build_and_add(interfaces, build_interface, source, tree, child, memory); !added) {
-                    return pass_up(added);
-                }
+            case Rules::interface: {
+                auto added = build_and_add(interfaces, build_interface, source, tree, child, memory);
+                if (!added) return pass_up(added);
                 break;
+            }
             case Rules::type_collection: {
                 auto collection = build_type_collection(source, tree, child, memory);
                 if (!collection) return pass_up(collection);

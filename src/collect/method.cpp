@@ -26,9 +26,8 @@ Result<void> build_method_params(std::string_view source, const Publisher& tree,
         // An annotation block on the in or out group itself is not kept.
         if (rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule)) continue;
         if (rule != Rules::variable_declaration) return unexpected_node(tree, child, params_location);
-        if (auto added = build_and_add(list, build_variable_declaration, source, tree, child, memory); !added) {
-            return pass_up(added);
-        }
+        auto added = build_and_add(list, build_variable_declaration, source, tree, child, memory);
+        if (!added) return pass_up(added);
     }
     parameters = builder.finish(memory.arena);
     return {};

@@ -23,12 +23,11 @@ Result<Structure> build_structure(std::string_view source, const Publisher& tree
         if (is_bracket(rule) || is_comment(rule)) continue;
         switch (rule) {
             case Rules::type_dec: name = node_text(source, tree, child); break;
-            case Rules::variable_declaration:
-                if (auto added = build_and_add(fields, build_variable_declaration, source, tree, child, memory);
-                    !added) {
-                    return pass_up(added);
-                }
+            case Rules::variable_declaration: {
+                auto added = build_and_add(fields, build_variable_declaration, source, tree, child, memory);
+                if (!added) return pass_up(added);
                 break;
+            }
             case Rules::annotation_block:
                 if (auto set = set_annotations(structure.annotations, source, tree, child, memory); !set) {
                     return pass_up(set);

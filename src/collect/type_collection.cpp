@@ -40,7 +40,9 @@ Result<TypeCollection> build_type_collection(std::string_view source, const Publ
                 break;
             case Rules::variable_name: collection.name = node_text(source, tree, child); break;
             case Rules::version:
-                if (auto set = set_version(collection.version, source, tree, child); !set) return pass_up(set);
+                if (auto set = set_version(collection.version, source, tree, child); !set) {
+                    return pass_up(set);
+                }
                 break;
             case Rules::structure:
                 if (auto added = add(structures, build_structure, child); !added) return pass_up(added);

@@ -80,8 +80,9 @@ bool add_entries(PyObject* module) {
     Ref respond = make_function(module, &respond_42_def);
     if (!respond || !add_entry(module, "_respond_42", respond.get())) return false;
     for (const ModuleEntry& entry : module_entries()) {
-        Ref value = entry.kind == ModuleEntry::Kind::function ? make_function(module, entry.function)
-                                                              : Ref::borrow(process_objects.type(entry.class_id));
+        Ref value = entry.kind == ModuleEntry::Kind::function
+                        ? make_function(module, entry.function)
+                        : Ref::borrow(process_objects.type(entry.class_id));
         if (!value || !add_entry(module, entry.name, value.get())) return false;
     }
     return true;

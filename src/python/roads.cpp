@@ -53,7 +53,9 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
     auto content = collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr});
     if (!content) {
-        if (std::holds_alternative<collect::ReadStopped>(content.error())) return std::unexpected(PythonRaised{});
+        if (std::holds_alternative<collect::ReadStopped>(content.error())) {
+            return std::unexpected(PythonRaised{});
+        }
         return std::unexpected(FidlError::file_read_failed(std::get<IoError>(std::move(content.error()))));
     }
     // The model's texts view the content, so the model keeps it.

@@ -46,7 +46,9 @@ void chain_to_pending(PyObject* earlier) {
 
 PyObject* fault_exception_type() {
     PyObject*& type = python::process_objects.fault_type;
-    if (type == nullptr) type = PyErr_NewExceptionWithDoc(fault_type_name, fault_type_doc, PyExc_BaseException, nullptr);
+    if (type == nullptr) {
+        type = PyErr_NewExceptionWithDoc(fault_type_name, fault_type_doc, PyExc_BaseException, nullptr);
+    }
     return type;
 }
 

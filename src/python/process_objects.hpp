@@ -23,10 +23,13 @@ struct ProcessObjects {
     PyObject* type(ClassId id) const noexcept { return types[static_cast<std::size_t>(id)]; }
 
     // Drops the references held; the objects go when no one else holds them.
+    // The exception of the failure that called for it stays set.
     void release() noexcept {
+        PyObject* pending = PyErr_GetRaisedException();
         for (PyObject*& type_object : types) Py_CLEAR(type_object);
         Py_CLEAR(fault_type);
         Py_CLEAR(path_class);
+        PyErr_SetRaisedException(pending);
     }
 };
 

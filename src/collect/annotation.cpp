@@ -30,8 +30,7 @@ Result<std::optional<Annotation>> read_annotation(std::string_view source, const
     return Annotation{*name, contents.value_or(Text())};
 }
 
-}  // namespace
-
+// The annotations of one annotation block, in source order.
 Result<List<Annotation>> build_annotations(std::string_view source, const Publisher& tree, NodeIndex block,
                                            BuildMemory& memory) {
     ListBuilder<Annotation> annotations(memory.arena, count_children(tree, block, Rules::annotation));
@@ -40,16 +39,18 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
         if (is_comment(rule) || is_bracket(rule)) continue;
         if (rule != Rules::annotation) return unexpected_node(tree, child, location);
         auto annotation = read_annotation(source, tree, child);
-        if (!annotation) return std::unexpected(std::move(annotation.error()));
+        if (!annotation) return pass_up(annotation);
         if (*annotation) annotations.push_back(**annotation);
     }
     return annotations.list();
 }
 
+}  // namespace
+
 Result<void> set_annotations(List<Annotation>& slot, std::string_view source, const Publisher& tree,
                              NodeIndex block, BuildMemory& memory) {
     auto annotations = build_annotations(source, tree, block, memory);
-    if (!annotations) return std::unexpected(std::move(annotations.error()));
+    if (!annotations) return pass_up(annotations);
     slot = *annotations;
     return {};
 }

@@ -10,11 +10,8 @@
 
 namespace velmora::collect {
 
-// Annotation::new: the annotations of one annotation block, in source order.
-Result<List<Annotation>> build_annotations(std::string_view source, const parser::Publisher& tree,
-                                           parser::NodeIndex block, BuildMemory& memory);
-
-// The annotations of `block` put into `slot`, where a record keeps them.
+// The annotations of one `annotation_block` node, in source order, put into
+// `slot`, where a record keeps them.
 Result<void> set_annotations(List<Annotation>& slot, std::string_view source, const parser::Publisher& tree,
                              parser::NodeIndex block, BuildMemory& memory);
 

@@ -9,7 +9,7 @@
 
 namespace velmora::collect {
 
-// Attribute::new.
+// The record of an `attribute` node: its annotations, name and type as written.
 Result<Attribute> build_attribute(std::string_view source, const parser::Publisher& tree,
                                   parser::NodeIndex node, BuildMemory& memory);
 

@@ -11,16 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "collect/quote.hpp"
 #include "collect/records.hpp"
 
 namespace velmora::collect {
-
-// Quoted form of a text: escapes \\ \" \n \r \t \0, and \u{h} for other
-// control characters, grapheme-extending marks and non-printable characters.
-std::string quote_text(std::string_view utf8);
-// Quoted form of a file-system path: as a text, but ' is escaped too and bytes
-// that are not valid UTF-8 are written as \xHH.
-std::string quote_path(std::string_view bytes);
 
 // Which name a record dumps under and which fields it shows. The model's
 // style shows every field under the record's own name, through the hooks

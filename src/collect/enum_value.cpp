@@ -83,7 +83,7 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
                 if (auto set = set_annotations(value.annotations, source, tree, child, memory); !set) {
-                    return std::unexpected(std::move(set.error()));
+                    return pass_up(set);
                 }
                 break;
             case Rules::number: {
@@ -99,7 +99,7 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
             default: return unexpected_node(tree, child, location);
         }
     }
-    if (!named) return program_bug("Uninitialized value: name in EnumValue::new");
+    if (!named) return uninitialized("name", location);
     return result;
 }
 

@@ -16,7 +16,8 @@ namespace velmora::collect {
 // applies or the value does not fit in 64 bits.
 std::optional<std::uint64_t> parse_integer(std::string_view text);
 
-// EnumValue::new.
+// The record of an `enum_value` node: one enumerator, with its value when one
+// is written.
 Result<EnumValue> build_enum_value(std::string_view source, const parser::Publisher& tree,
                                    parser::NodeIndex node, BuildMemory& memory);
 

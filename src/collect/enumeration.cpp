@@ -10,6 +10,8 @@
 
 namespace velmora::collect {
 
+constexpr std::string_view location = "Enumeration::new";
+
 Result<Enumeration> build_enumeration(std::string_view source, const Publisher& tree,
                                       NodeIndex node, BuildMemory& memory) {
     const parser::Node enumeration_node = tree.get_node(node);
@@ -23,22 +25,19 @@ Result<Enumeration> build_enumeration(std::string_view source, const Publisher& 
         switch (rule) {
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::enum_value: {
-                auto value = build_enum_value(source, tree, child, memory);
-                if (!value) return std::unexpected(std::move(value.error()));
-                if (auto added = values.add(*value); !added) {
-                    return std::unexpected(std::move(added.error()));
-                }
+                auto added = build_and_add(values, build_enum_value, source, tree, child, memory);
+                if (!added) return pass_up(added);
                 break;
             }
             case Rules::annotation_block:
                 if (auto set = set_annotations(enumeration.annotations, source, tree, child, memory); !set) {
-                    return std::unexpected(std::move(set.error()));
+                    return pass_up(set);
                 }
                 break;
-            default: return unexpected_node(tree, child, "Enumeration::new");
+            default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return program_bug("Uninitialized value: name in Enumeration::new");
+    if (!name) return uninitialized("name", location);
     enumeration.name = *name;
     enumeration.values = value_list.finish(memory.arena);
     return enumeration;

@@ -9,7 +9,7 @@
 
 namespace velmora::collect {
 
-// Enumeration::new.
+// The record of an `enumeration` node, its enumerators each named once.
 Result<Enumeration> build_enumeration(std::string_view source, const parser::Publisher& tree,
                                       parser::NodeIndex node, BuildMemory& memory);
 

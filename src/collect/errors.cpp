@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "collect/dump.hpp"
+#include "collect/quote.hpp"
 #include "common/fault.hpp"
 
 namespace velmora::collect {
@@ -68,6 +69,11 @@ std::string system_error_text(int code) {
     return text;
 }
 
+// An input/output error of this program's own, without an errno value.
+IoError custom(std::string kind, std::string message) {
+    return IoError{std::nullopt, std::move(kind), std::move(message)};
+}
+
 template <class R>
 std::string duplicate_message(std::string_view heading, std::string_view closing,
                               std::string_view label, const FidlError::Pair<R>& pair) {
@@ -107,10 +113,6 @@ std::string single_slot_message(std::string_view heading, const R& held) {
 
 IoError IoError::from_errno(int code) {
     return IoError{code, std::string(error_kind_name(code)), system_error_text(code)};
-}
-
-IoError IoError::custom(std::string kind, std::string message) {
-    return IoError{std::nullopt, std::move(kind), std::move(message)};
 }
 
 IoError IoError::invalid_utf8() {

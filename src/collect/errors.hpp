@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "collect/records.hpp"
+#include "common/pass_up.hpp"
 #include "parser/var_name.hpp"
 
 namespace velmora::collect {
@@ -22,7 +23,6 @@ struct IoError {
 
     // An operating-system error: its kind name and the system's message.
     static IoError from_errno(int code);
-    static IoError custom(std::string kind, std::string message);
     static IoError invalid_utf8();    // InvalidData, "stream did not contain valid UTF-8"
     static IoError nul_in_path();     // InvalidInput, "file name contained an unexpected NUL byte"
 
@@ -92,7 +92,7 @@ public:
 
     // Keeps the text that the records of the payload view alive as long as
     // the error.
-    FidlError&& keeping(TextOwner owner) && {
+    FidlError&& keeping(KeepAlive owner) && {
         text_owner_ = std::move(owner);
         return std::move(*this);
     }
@@ -106,7 +106,7 @@ private:
     FidlError(Kind kind, Payload payload);
 
     Kind kind_;
-    TextOwner text_owner_;  // declared first: outlives the payload
+    KeepAlive text_owner_;  // declared first: outlives the payload
     // Boxed: errors are rare, and results that may hold one stay small.
     std::unique_ptr<Payload> payload_;
 };

@@ -15,7 +15,10 @@ namespace velmora::collect {
 
 namespace {
 
+// A child the file does not expect is reported under the table the file's
+// children fill; a missing file node under the file's own builder.
 constexpr std::string_view location = "SymblTable::create_symbol_table";
+constexpr std::string_view file_location = "FidlFile::new";
 
 bool is_ignored_at_file_level(Rules rule) {
     return is_comment(rule) || is_bracket(rule) || rule == Rules::annotation_block;
@@ -25,7 +28,7 @@ bool is_ignored_at_file_level(Rules rule) {
 Result<void> build_records(std::string_view source, const Publisher& tree, FidlFile& file, BuildMemory& memory) {
     const parser::Publisher::Children top = tree.children(0);
     // The parse driver never hands over a tree without the file's node.
-    if (top.empty()) return program_bug("Uninitialized value: file node in FidlFile::new");
+    if (top.empty()) return uninitialized("file node", file_location);
     const NodeIndex file_node = *top.begin();
     if (rule_of(tree, file_node) != Rules::Grammar) return unexpected_node(tree, file_node, location);
 
@@ -39,44 +42,44 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
     for (NodeIndex child : tree.children(file_node)) {
         const Rules rule = rule_of(tree, child);
         if (is_ignored_at_file_level(rule)) continue;
-        Result<void> step;
         switch (rule) {
             case Rules::package: {
                 auto package = build_package(source, tree, child, memory);
-                if (!package) return std::unexpected(std::move(package.error()));
+                if (!package) return pass_up(package);
                 if (file.package) return std::unexpected(FidlError::duplicate_package(*file.package));
                 file.package = *package;
                 break;
             }
             case Rules::import_model: {
                 auto import = build_import_model(source, tree, child);
-                if (!import) return std::unexpected(std::move(import.error()));
+                if (!import) return pass_up(import);
                 import_models.push_back(*import);
                 break;
             }
             case Rules::import_namespace: {
                 auto import = build_import_namespace(source, tree, child, memory);
-                if (!import) return std::unexpected(std::move(import.error()));
+                if (!import) return pass_up(import);
                 namespaces.push_back(*import);
                 break;
             }
-            case Rules::interface:
-                step = build_and_add(interfaces, build_interface, source, tree, child, memory);
+            case Rules::interface: {
+                auto added = build_and_add(interfaces, build_interface, source, tree, child, memory);
+                if (!added) return pass_up(added);
                 break;
+            }
             case Rules::type_collection: {
                 auto collection = build_type_collection(source, tree, child, memory);
-                if (!collection) return std::unexpected(std::move(collection.error()));
+                if (!collection) return pass_up(collection);
                 if (collection->name.empty()) {
                     // The build ends here, so the text itself becomes the payload.
                     return std::unexpected(
                         FidlError::type_collection_name_missing(std::string(source)));
                 }
-                step = type_collections.add(*collection);
+                if (auto added = type_collections.add(*collection); !added) return pass_up(added);
                 break;
             }
             default: return unexpected_node(tree, child, location);
         }
-        if (!step) return std::unexpected(std::move(step.error()));
     }
     file.namespaces = namespaces.finish(memory.arena);
     file.import_models = import_models.finish(memory.arena);
@@ -91,7 +94,7 @@ std::size_t expected_model_bytes(std::size_t nodes) { return nodes * 20; }
 
 // What an error keeps alive: the text and the arena its records view.
 struct KeptForError {
-    TextOwner text;
+    KeepAlive text;
     RecordArena arena;
 };
 
@@ -102,7 +105,7 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
     return build_fidl_records(*text, tree, text);
 }
 
-Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, TextOwner owner) {
+Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, KeepAlive owner) {
     FidlFile file;
     file.arena = RecordArena(expected_model_bytes(tree.size()));
     // The staging stacks are trimmed however the build ends, a memory

@@ -10,7 +10,8 @@
 #include <memory>
 #include <utility>
 
-#include "collect/dump.hpp"
+#include "collect/quote.hpp"
+#include "common/pass_up.hpp"
 
 namespace velmora::collect {
 
@@ -194,7 +195,7 @@ std::expected<std::vector<std::string>, WalkError> collect_fidl_paths(std::strin
         } else if (auto asked = directory_status_in(path.substr(0, level_path_length), name.data())) {
             status = *asked;
         } else {
-            return std::unexpected(std::move(asked.error()));
+            return pass_up(asked);
         }
 
         if (status && on_descent_path(levels, *status)) {

@@ -8,7 +8,7 @@
 
 namespace velmora::collect {
 
-// ImportModel::new.
+// The record of an `import_model` node: the path between its quotes.
 Result<ImportModel> build_import_model(std::string_view source, const parser::Publisher& tree,
                                        parser::NodeIndex node);
 

@@ -8,6 +8,8 @@
 
 namespace velmora::collect {
 
+constexpr std::string_view location = "ImportNamespace::new";
+
 Result<ImportNamespace> build_import_namespace(std::string_view source, const Publisher& tree,
                                                NodeIndex node, BuildMemory& memory) {
     std::optional<List<Text>> imports;
@@ -20,11 +22,11 @@ Result<ImportNamespace> build_import_namespace(std::string_view source, const Pu
             case Rules::type_ref: imports = split_dotted(tree.get_node(child).text(source), memory.arena); break;
             case Rules::file_path: from = unquote(tree.get_node(child).text(source)); break;
             case Rules::wildcard: wildcard = true; break;
-            default: return unexpected_node(tree, child, "ImportNamespace::new");
+            default: return unexpected_node(tree, child, location);
         }
     }
-    if (!imports) return program_bug("Uninitialized value: 'import' in ImportNamespace::new");
-    if (!from) return program_bug("Uninitialized value: 'from' in ImportNamespace::new");
+    if (!imports) return uninitialized("'import'", location);
+    if (!from) return uninitialized("'from'", location);
     return ImportNamespace{PathBytes{std::move(*from)}, std::move(*imports), wildcard};
 }
 

@@ -15,6 +15,8 @@
 
 namespace velmora::collect {
 
+constexpr std::string_view location = "Interface::new";
+
 Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node interface_node = tree.get_node(node);
     Interface interface{interface_node.start, interface_node.end, {}, {}, std::nullopt, {}, {}, {}, {}, {}};
@@ -29,34 +31,42 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
     NamedList structures(structure_list);
     NamedList typedefs(typedef_list);
     NamedList enumerations(enumeration_list);
+    // Builds the record of a child into the list of its kind.
+    const auto add = [&](auto& list, auto build, NodeIndex child) {
+        return build_and_add(list, build, source, tree, child, memory);
+    };
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;
-        Result<void> step;
         switch (rule) {
             case Rules::annotation_block:
-                step = set_annotations(interface.annotations, source, tree, child, memory);
+                if (auto set = set_annotations(interface.annotations, source, tree, child, memory); !set) {
+                    return pass_up(set);
+                }
                 break;
             case Rules::variable_name: name = node_text(source, tree, child); break;
-            case Rules::version: step = set_version(interface.version, source, tree, child); break;
-            case Rules::attribute:
-                step = build_and_add(attributes, build_attribute, source, tree, child, memory);
+            case Rules::version:
+                if (auto set = set_version(interface.version, source, tree, child); !set) return pass_up(set);
                 break;
-            case Rules::method: step = build_and_add(methods, build_method, source, tree, child, memory); break;
+            case Rules::attribute:
+                if (auto added = add(attributes, build_attribute, child); !added) return pass_up(added);
+                break;
+            case Rules::method:
+                if (auto added = add(methods, build_method, child); !added) return pass_up(added);
+                break;
             case Rules::structure:
-                step = build_and_add(structures, build_structure, source, tree, child, memory);
+                if (auto added = add(structures, build_structure, child); !added) return pass_up(added);
                 break;
             case Rules::typedef_:
-                step = build_and_add(typedefs, build_type_def, source, tree, child, memory);
+                if (auto added = add(typedefs, build_type_def, child); !added) return pass_up(added);
                 break;
             case Rules::enumeration:
-                step = build_and_add(enumerations, build_enumeration, source, tree, child, memory);
+                if (auto added = add(enumerations, build_enumeration, child); !added) return pass_up(added);
                 break;
-            default: return unexpected_node(tree, child, "Interface::new");
+            default: return unexpected_node(tree, child, location);
         }
-        if (!step) return std::unexpected(std::move(step.error()));
     }
-    if (!name) return program_bug("Uninitialized value: 'name' in Interface::new");
+    if (!name) return uninitialized("'name'", location);
     interface.name = *name;
     interface.attributes = attribute_list.finish(memory.arena);
     interface.structures = structure_list.finish(memory.arena);

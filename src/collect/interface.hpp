@@ -9,7 +9,7 @@
 
 namespace velmora::collect {
 
-// Interface::new.
+// The record of an `interface` node, each kind of member named once.
 Result<Interface> build_interface(std::string_view source, const parser::Publisher& tree,
                                   parser::NodeIndex node, BuildMemory& memory);
 

@@ -10,6 +10,12 @@
 
 namespace velmora::collect {
 
+namespace {
+constexpr std::string_view location = "Method::new";
+constexpr std::string_view params_location = "Method::params";
+
+// Appends the parameters declared in an `input_params` or `output_params`
+// node to `parameters`, each name once.
 Result<void> build_method_params(std::string_view source, const Publisher& tree, NodeIndex block,
                                  List<VariableDeclaration>& parameters, BuildMemory& memory) {
     // A second block of the same direction continues the first.
@@ -19,14 +25,15 @@ Result<void> build_method_params(std::string_view source, const Publisher& tree,
         const Rules rule = rule_of(tree, child);
         // An annotation block on the in or out group itself is not kept.
         if (rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule)) continue;
-        if (rule != Rules::variable_declaration) return unexpected_node(tree, child, "Method::params");
-        auto parameter = build_variable_declaration(source, tree, child, memory);
-        if (!parameter) return std::unexpected(std::move(parameter.error()));
-        if (auto added = list.add(*parameter); !added) return added;
+        if (rule != Rules::variable_declaration) return unexpected_node(tree, child, params_location);
+        auto added = build_and_add(list, build_variable_declaration, source, tree, child, memory);
+        if (!added) return pass_up(added);
     }
     parameters = builder.finish(memory.arena);
     return {};
 }
+
+}  // namespace
 
 Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node method_node = tree.get_node(node);
@@ -38,7 +45,7 @@ Result<Method> build_method(std::string_view source, const Publisher& tree, Node
         switch (rule) {
             case Rules::annotation_block:
                 if (auto set = set_annotations(method.annotations, source, tree, child, memory); !set) {
-                    return std::unexpected(std::move(set.error()));
+                    return pass_up(set);
                 }
                 break;
             case Rules::variable_name:
@@ -48,14 +55,14 @@ Result<Method> build_method(std::string_view source, const Publisher& tree, Node
                 auto& parameters = rule == Rules::input_params ? method.input_parameters
                                                                : method.output_parameters;
                 if (auto built = build_method_params(source, tree, child, parameters, memory); !built) {
-                    return std::unexpected(std::move(built.error()));
+                    return pass_up(built);
                 }
                 break;
             }
-            default: return unexpected_node(tree, child, "Method::new");
+            default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return program_bug("Uninitialized value: name in Method::new");
+    if (!name) return uninitialized("name", location);
     method.name = std::move(*name);
     return method;
 }

@@ -10,14 +10,9 @@
 
 namespace velmora::collect {
 
-// Method::new.
+// The record of a `method` node: its in and out parameters, each named once
+// per direction; a second block of one direction continues the first.
 Result<Method> build_method(std::string_view source, const parser::Publisher& tree,
                             parser::NodeIndex node, BuildMemory& memory);
-
-// Method::params: appends the parameters declared in an `input_params` or
-// `output_params` node to `parameters`, each name once.
-Result<void> build_method_params(std::string_view source, const parser::Publisher& tree,
-                                 parser::NodeIndex block, List<VariableDeclaration>& parameters,
-                                 BuildMemory& memory);
 
 }  // namespace velmora::collect

@@ -35,7 +35,7 @@ FidlError duplicate_error(const R& first, const R& second) {
     return FidlError::duplicate(first, second);
 }
 
-// `Store` is where the list's records go (a ListBuilder, or any vector-like
+// `Store` is where the list's records go (a StagedList, or any vector-like
 // holder); NameOrder is any strict order of names, by default byte order.
 template <class Store, class NameOrder = std::less<std::string_view>>
 class NamedList {
@@ -102,7 +102,7 @@ template <class Store, class Build>
 Result<void> build_and_add(NamedList<Store>& list, Build build, std::string_view source,
                            const parser::Publisher& tree, parser::NodeIndex node, BuildMemory& memory) {
     auto record = build(source, tree, node, memory);
-    if (!record) return std::unexpected(std::move(record.error()));
+    if (!record) return pass_up(record);
     return list.add(*record);
 }
 

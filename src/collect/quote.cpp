@@ -1,11 +1,11 @@
-// The quoted form of texts and paths, as dumps and messages print them.
+#include "collect/quote.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "collect/dump.hpp"
 #include "common/utf8.hpp"
 
 namespace velmora::collect {

@@ -34,7 +34,6 @@ public:
         expect(index < size_, "list index out of range");
         return data_[index];
     }
-    const T& front() const noexcept { return data_[0]; }
     const T& back() const noexcept { return data_[size_ - 1]; }
 
     // Equal to any range of the same values, element by element.
@@ -59,30 +58,11 @@ public:
 
     ListBuilder(RecordArena& arena, std::size_t capacity)
         : arena_(arena), data_(arena.allocate<T>(capacity)), capacity_(capacity) {}
-    // Continues `list`: its values come first, with room for `more`.
-    ListBuilder(RecordArena& arena, List<T> list, std::size_t more) : ListBuilder(arena, list.size() + more) {
-        if (!list.empty()) std::memcpy(static_cast<void*>(data_), list.begin(), list.size() * sizeof(T));
-        size_ = list.size();
-    }
     ListBuilder(const ListBuilder&) = delete;
     ListBuilder& operator=(const ListBuilder&) = delete;
 
-    std::size_t size() const noexcept { return size_; }
-    const T& operator[](std::size_t index) const noexcept { return data_[index]; }
-    const T& back() const noexcept { return data_[size_ - 1]; }
-    const T* begin() const noexcept { return data_; }
-    const T* end() const noexcept { return data_ + size_; }
-
-    // Room for `count` more values; more than was announced moves the list.
-    void reserve(std::size_t count) {
-        if (count <= capacity_) return;
-        T* moved = arena_.allocate<T>(count);
-        if (size_ != 0) std::memcpy(static_cast<void*>(moved), data_, size_ * sizeof(T));
-        data_ = moved;
-        capacity_ = count;
-    }
     void push_back(const T& value) {
-        if (size_ == capacity_) reserve(capacity_ < 4 ? 4 : 2 * capacity_);
+        if (size_ == capacity_) grow(capacity_ < 4 ? 4 : 2 * capacity_);
         std::construct_at(data_ + size_, value);
         ++size_;
     }
@@ -90,6 +70,14 @@ public:
     List<T> list() const noexcept { return {data_, size_}; }
 
 private:
+    // More values than were announced move the list.
+    void grow(std::size_t count) {
+        T* moved = arena_.allocate<T>(count);
+        if (size_ != 0) std::memcpy(static_cast<void*>(moved), data_, size_ * sizeof(T));
+        data_ = moved;
+        capacity_ = count;
+    }
+
     RecordArena& arena_;
     T* data_;
     std::size_t size_ = 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "collect/record_list.hpp"
+#include "common/keep_alive.hpp"
 
 namespace velmora::collect {
 
@@ -18,8 +19,6 @@ using Pos = std::uint32_t;
 
 // A piece of the parsed text.
 using Text = std::string_view;
-// Whatever keeps the parsed text alive.
-using TextOwner = std::shared_ptr<const void>;
 
 struct Annotation {
     Text name;
@@ -139,7 +138,7 @@ struct ImportNamespace {
 };
 
 struct FidlFile {
-    TextOwner text_owner;
+    KeepAlive text_owner;  // the parsed text
     RecordArena arena;  // holds the lists below
     std::optional<Package> package;
     List<ImportNamespace> namespaces;

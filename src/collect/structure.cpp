@@ -10,6 +10,8 @@
 
 namespace velmora::collect {
 
+constexpr std::string_view location = "Structure::new";
+
 Result<Structure> build_structure(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node structure_node = tree.get_node(node);
     Structure structure{structure_node.start, structure_node.end, {}, {}, {}};
@@ -22,22 +24,19 @@ Result<Structure> build_structure(std::string_view source, const Publisher& tree
         switch (rule) {
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::variable_declaration: {
-                auto field = build_variable_declaration(source, tree, child, memory);
-                if (!field) return std::unexpected(std::move(field.error()));
-                if (auto added = fields.add(*field); !added) {
-                    return std::unexpected(std::move(added.error()));
-                }
+                auto added = build_and_add(fields, build_variable_declaration, source, tree, child, memory);
+                if (!added) return pass_up(added);
                 break;
             }
             case Rules::annotation_block:
                 if (auto set = set_annotations(structure.annotations, source, tree, child, memory); !set) {
-                    return std::unexpected(std::move(set.error()));
+                    return pass_up(set);
                 }
                 break;
-            default: return unexpected_node(tree, child, "Structure::new");
+            default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return program_bug("Uninitialized value: name in Structure::new");
+    if (!name) return uninitialized("name", location);
     structure.name = *name;
     structure.contents = field_list.finish(memory.arena);
     return structure;

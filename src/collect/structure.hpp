@@ -9,7 +9,7 @@
 
 namespace velmora::collect {
 
-// Structure::new.
+// The record of a `structure` node, its fields each named once.
 Result<Structure> build_structure(std::string_view source, const parser::Publisher& tree,
                                   parser::NodeIndex node, BuildMemory& memory);
 

@@ -41,6 +41,12 @@ inline std::unexpected<FidlError> program_bug(std::string text) {
     return std::unexpected(FidlError::program_bug(std::move(text)));
 }
 
+// The program bug of a record left without a part the grammar always gives:
+// «Uninitialized value: name in Method::new».
+inline std::unexpected<FidlError> uninitialized(std::string_view what, std::string_view location) {
+    return program_bug("Uninitialized value: " + std::string(what) + " in " + std::string(location));
+}
+
 // How many children of a node have `rule`.
 inline std::size_t count_children(const Publisher& tree, NodeIndex node, Rules rule) {
     std::size_t count = 0;

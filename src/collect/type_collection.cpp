@@ -13,6 +13,8 @@
 
 namespace velmora::collect {
 
+constexpr std::string_view location = "TypeCollection::new";
+
 Result<TypeCollection> build_type_collection(std::string_view source, const Publisher& tree,
                                              NodeIndex node, BuildMemory& memory) {
     const parser::Node collection_node = tree.get_node(node);
@@ -23,28 +25,36 @@ Result<TypeCollection> build_type_collection(std::string_view source, const Publ
     NamedList typedefs(typedef_list);
     NamedList structures(structure_list);
     NamedList enumerations(enumeration_list);
+    // Builds the record of a child into the list of its kind.
+    const auto add = [&](auto& list, auto build, NodeIndex child) {
+        return build_and_add(list, build, source, tree, child, memory);
+    };
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
         if (is_bracket(rule) || is_comment(rule)) continue;
-        Result<void> step;
         switch (rule) {
             case Rules::annotation_block:
-                step = set_annotations(collection.annotations, source, tree, child, memory);
+                if (auto set = set_annotations(collection.annotations, source, tree, child, memory); !set) {
+                    return pass_up(set);
+                }
                 break;
             case Rules::variable_name: collection.name = node_text(source, tree, child); break;
-            case Rules::version: step = set_version(collection.version, source, tree, child); break;
+            case Rules::version:
+                if (auto set = set_version(collection.version, source, tree, child); !set) {
+                    return pass_up(set);
+                }
+                break;
             case Rules::structure:
-                step = build_and_add(structures, build_structure, source, tree, child, memory);
+                if (auto added = add(structures, build_structure, child); !added) return pass_up(added);
                 break;
             case Rules::typedef_:
-                step = build_and_add(typedefs, build_type_def, source, tree, child, memory);
+                if (auto added = add(typedefs, build_type_def, child); !added) return pass_up(added);
                 break;
             case Rules::enumeration:
-                step = build_and_add(enumerations, build_enumeration, source, tree, child, memory);
+                if (auto added = add(enumerations, build_enumeration, child); !added) return pass_up(added);
                 break;
-            default: return unexpected_node(tree, child, "TypeCollection::new");
+            default: return unexpected_node(tree, child, location);
         }
-        if (!step) return std::unexpected(std::move(step.error()));
     }
     collection.typedefs = typedef_list.finish(memory.arena);
     collection.structures = structure_list.finish(memory.arena);

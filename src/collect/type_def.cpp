@@ -9,6 +9,8 @@
 
 namespace velmora::collect {
 
+constexpr std::string_view location = "TypeDef::new";
+
 Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node typedef_node = tree.get_node(node);
     TypeDef type_def{typedef_node.start, typedef_node.end, {}, {}, {}, false};
@@ -20,21 +22,21 @@ Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, N
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
                 if (auto set = set_annotations(type_def.annotations, source, tree, child, memory); !set) {
-                    return std::unexpected(std::move(set.error()));
+                    return pass_up(set);
                 }
                 break;
             case Rules::type_dec: name = node_text(source, tree, child); break;
             case Rules::type_ref: {
                 auto read = read_type_ref(source, tree, child);
-                if (!read) return std::unexpected(std::move(read.error()));
+                if (!read) return pass_up(read);
                 type = std::move(*read);
                 break;
             }
-            default: return unexpected_node(tree, child, "TypeDef::new");
+            default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return program_bug("Uninitialized value: name in TypeDef::new");
-    if (!type) return program_bug("Uninitialized value: type_n in TypeDef::new");
+    if (!name) return uninitialized("name", location);
+    if (!type) return uninitialized("type_n", location);
     type_def.name = std::move(*name);
     type_def.type_n = std::move(type->type_n);
     type_def.is_array = type->is_array;

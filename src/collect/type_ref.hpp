@@ -15,7 +15,8 @@ struct TypeRef {
     bool is_array = false;
 };
 
-// TypeDef::type_ref: the name is the text before the array suffix.
+// A `type_ref` node read into its parts: the name is the text before the
+// array suffix.
 Result<TypeRef> read_type_ref(std::string_view source, const parser::Publisher& tree,
                               parser::NodeIndex node);
 

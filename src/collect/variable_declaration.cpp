@@ -9,6 +9,8 @@
 
 namespace velmora::collect {
 
+constexpr std::string_view location = "VariableDeclaration::new";
+
 Result<VariableDeclaration> build_variable_declaration(std::string_view source,
                                                        const Publisher& tree, NodeIndex node, BuildMemory& memory) {
     const parser::Node declaration_node = tree.get_node(node);
@@ -24,12 +26,12 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source,
             case Rules::multiline_comment: break;
             case Rules::annotation_block:
                 if (auto set = set_annotations(declaration.annotations, source, tree, child, memory); !set) {
-                    return std::unexpected(std::move(set.error()));
+                    return pass_up(set);
                 }
                 break;
             case Rules::type_ref: {
                 auto read = read_type_ref(source, tree, child);
-                if (!read) return std::unexpected(std::move(read.error()));
+                if (!read) return pass_up(read);
                 declaration.type_n = read->type_n;
                 declaration.is_array = read->is_array;
                 typed = true;
@@ -39,11 +41,11 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source,
                 declaration.name = node_text(source, tree, child);
                 named = true;
                 break;
-            default: return unexpected_node(tree, child, "VariableDeclaration::new");
+            default: return unexpected_node(tree, child, location);
         }
     }
-    if (!named) return program_bug("Uninitialized value: name in VariableDeclaration::new");
-    if (!typed) return program_bug("Uninitialized value: type_n in VariableDeclaration::new");
+    if (!named) return uninitialized("name", location);
+    if (!typed) return uninitialized("type_n", location);
     return result;
 }
 

@@ -9,7 +9,8 @@
 
 namespace velmora::collect {
 
-// VariableDeclaration::new: one field of a structure or parameter of a method.
+// The record of a `variable_declaration` node: one field of a structure or
+// parameter of a method.
 Result<VariableDeclaration> build_variable_declaration(std::string_view source,
                                                        const parser::Publisher& tree,
                                                        parser::NodeIndex node, BuildMemory& memory);

@@ -46,7 +46,7 @@ Result<Version> build_version(std::string_view source, const Publisher& tree, No
             return unexpected_node(tree, child, location);
         }
         auto number = version_number(source, tree, child);
-        if (!number) return std::unexpected(std::move(number.error()));
+        if (!number) return pass_up(number);
         (rule == Rules::major ? version.major : version.minor) = *number;
     }
     return version;
@@ -55,7 +55,7 @@ Result<Version> build_version(std::string_view source, const Publisher& tree, No
 Result<void> set_version(std::optional<Version>& slot, std::string_view source,
                          const Publisher& tree, NodeIndex node) {
     auto version = build_version(source, tree, node);
-    if (!version) return std::unexpected(std::move(version.error()));
+    if (!version) return pass_up(version);
     if (slot) return std::unexpected(FidlError::duplicate_version(*slot));
     slot = std::move(*version);
     return {};

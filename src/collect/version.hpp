@@ -9,7 +9,7 @@
 
 namespace velmora::collect {
 
-// Version::new.
+// The record of a `version` node: its major and minor numbers.
 Result<Version> build_version(std::string_view source, const parser::Publisher& tree,
                               parser::NodeIndex node);
 

@@ -23,10 +23,12 @@ PyObject* wrap_file(LoadResult<view::FidlFile>&& loaded) {
     return new_fidl_file_object(std::move(*loaded));
 }
 
+const binding::Signature constructor_signature{"FidlFile.__new__()", {"file_path"}};
+const binding::Signature new_from_string_signature{"FidlFile.new_from_string()", {"file_string"}};
+
 PyObject* fidl_file_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
-    static const binding::Signature signature{"FidlFile.__new__()", {"file_path"}};
     PyObject* argument[1];
-    if (!binding::match_tuple(signature, args, kwargs, argument)) return nullptr;
+    if (!binding::match_tuple(constructor_signature, args, kwargs, argument)) return nullptr;
     Py_ssize_t size = 0;
     const char* path = binding::text_argument(argument[0], "file_path", &size);
     if (path == nullptr) return nullptr;
@@ -37,9 +39,8 @@ PyObject* fidl_file_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* new_from_string(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const binding::Signature signature{"FidlFile.new_from_string()", {"file_string"}};
     PyObject* argument[1];
-    if (!binding::match_fastcall(signature, args, nargs, kwnames, argument)) return nullptr;
+    if (!binding::match_fastcall(new_from_string_signature, args, nargs, kwnames, argument)) return nullptr;
     Py_ssize_t size = 0;
     const char* text = binding::text_argument(argument[0], "file_string", &size);
     if (text == nullptr) return nullptr;
@@ -55,9 +56,11 @@ PyObject* new_from_string(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     });
 }
 
+const std::string new_from_string_doc = binding::text_signature_doc(new_from_string_signature);
+
 PyMethodDef methods[] = {
     {"new_from_string", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&new_from_string)),
-     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, "new_from_string(file_string)\n--\n\n"},
+     METH_FASTCALL | METH_KEYWORDS | METH_STATIC, new_from_string_doc.c_str()},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -69,16 +72,13 @@ PyObject* new_fidl_file_object(view::FidlFile&& file) {
 }
 
 template <>
-PyObject* type_object<view::FidlFile>() {
-    static PyObject* type = nullptr;
-    if (type == nullptr) {
-        type = make_view_type<view::FidlFile>({
-            {Py_tp_new, reinterpret_cast<void*>(&fidl_file_new)},
-            {Py_tp_doc, const_cast<char*>("FidlFile(file_path)\n--\n\n")},
-            {Py_tp_methods, methods},
-        });
-    }
-    return type;
+PyObject* make_class<view::FidlFile>() {
+    static const std::string doc = binding::text_signature_doc(constructor_signature);
+    return make_view_type<view::FidlFile>({
+        {Py_tp_new, reinterpret_cast<void*>(&fidl_file_new)},
+        {Py_tp_doc, const_cast<char*>(doc.c_str())},
+        {Py_tp_methods, methods},
+    });
 }
 
 }  // namespace velmora::python

@@ -3,9 +3,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "python/binding/ref.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/errors.hpp"
 #include "python/module_entries.hpp"
+#include "python/process_objects.hpp"
+#include "python/view_object.hpp"
 
 namespace velmora::python {
 
@@ -34,11 +39,13 @@ PyObject* module_object = nullptr;
 
 PyObject* respond_42(PyObject*, PyObject*) { return PyLong_FromLong(42); }
 
+const std::string respond_42_doc = binding::text_signature_doc({"_respond_42()", {}});
+
 PyMethodDef respond_42_def = {
     "_respond_42",
     respond_42,
     METH_NOARGS,
-    "_respond_42()\n--\n\n",
+    respond_42_doc.c_str(),
 };
 
 // Appends `name` to the module's __all__ (made on first use) and binds it.
@@ -61,12 +68,21 @@ Ref make_function(PyObject* module, PyMethodDef* def) {
     return Ref::steal(PyCMethod_New(def, module, module_name.get(), nullptr));
 }
 
+// Makes the objects the module keeps for the process; false with an
+// exception set, and none of them kept, when one could not be made.
+bool make_process_objects() {
+    const bool made = binding::fault_exception_type() != nullptr && make_classes(process_objects);
+    if (!made) process_objects.release();
+    return made;
+}
+
 bool add_entries(PyObject* module) {
     Ref respond = make_function(module, &respond_42_def);
     if (!respond || !add_entry(module, "_respond_42", respond.get())) return false;
     for (const ModuleEntry& entry : module_entries()) {
-        Ref value = entry.kind == ModuleEntry::Kind::function ? make_function(module, entry.function)
-                                                              : Ref::borrow(entry.make_type());
+        Ref value = entry.kind == ModuleEntry::Kind::function
+                        ? make_function(module, entry.function)
+                        : Ref::borrow(process_objects.type(entry.class_id));
         if (!value || !add_entry(module, entry.name, value.get())) return false;
     }
     return true;
@@ -92,7 +108,11 @@ PyObject* init_module() {
     // The module relies on the GIL: a free-threaded interpreter turns it on.
     if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) return nullptr;
 #endif
-    if (!add_entries(module.get())) return nullptr;
+    if (!make_process_objects()) return nullptr;
+    if (!add_entries(module.get())) {
+        process_objects.release();
+        return nullptr;
+    }
     module_object = Py_NewRef(module.get());
     return module.release();
 }

@@ -5,6 +5,8 @@
 
 #include <span>
 
+#include "python/class_list.hpp"
+
 namespace velmora::python {
 
 struct ModuleEntry {
@@ -12,7 +14,7 @@ struct ModuleEntry {
     const char* name;
     Kind kind;
     PyMethodDef* function;        // for functions: bound to the module
-    PyObject* (*make_type)();     // for classes: the type object, made once and kept
+    ClassId class_id;             // for classes: which type object
 };
 
 std::span<const ModuleEntry> module_entries();

@@ -1,9 +1,11 @@
 // load_fidl_project(dir): every interface file below a directory, all or nothing.
 #include "python/project.hpp"
 
+#include <string>
 #include <vector>
 
 #include "collect/fidl_project.hpp"
+#include "common/pass_up.hpp"
 #include "common/utf8.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/errors.hpp"
@@ -26,7 +28,7 @@ LoadResult<std::vector<view::FidlFile>> load_paths(const std::vector<std::string
     files.reserve(paths.size());
     for (const std::string& path : paths) {
         auto loaded = load_fidl_file(path, lossy_utf8(path));
-        if (!loaded) return std::unexpected(std::move(loaded.error()));
+        if (!loaded) return pass_up(loaded);
         files.push_back(std::move(*loaded));
     }
     return files;
@@ -53,8 +55,10 @@ PyObject* load_project(std::string_view dir) {
     return list.release();
 }
 
+const binding::Signature signature{"load_fidl_project()", {"dir"}};
+const std::string doc = binding::text_signature_doc(signature);
+
 PyObject* load_fidl_project(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const binding::Signature signature{"load_fidl_project()", {"dir"}};
     PyObject* argument[1];
     if (!binding::match_fastcall(signature, args, nargs, kwnames, argument)) return nullptr;
     Ref path = Ref::steal(PyOS_FSPath(argument[0]));
@@ -80,7 +84,7 @@ PyMethodDef load_fidl_project_def = {
     "load_fidl_project",
     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&load_fidl_project)),
     METH_FASTCALL | METH_KEYWORDS,
-    "load_fidl_project(dir)\n--\n\n",
+    doc.c_str(),
 };
 
 }  // namespace velmora::python

@@ -3,10 +3,11 @@
 #include <utility>
 
 #include "collect/fidl_file.hpp"
+#include "collect/read_file.hpp"
 #include "common/fault.hpp"
+#include "common/pass_up.hpp"
 #include "parser/parse.hpp"
 #include "python/binding/errors.hpp"
-#include "python/read_file.hpp"
 
 namespace velmora::python {
 
@@ -50,25 +51,27 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
 }  // namespace
 
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
-    auto content = read_whole_file(open_path, StopCheck{signal_handler_raised, nullptr});
+    auto content = collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr});
     if (!content) {
-        if (std::holds_alternative<ReadStopped>(content.error())) return std::unexpected(PythonRaised{});
+        if (std::holds_alternative<collect::ReadStopped>(content.error())) {
+            return std::unexpected(PythonRaised{});
+        }
         return std::unexpected(FidlError::file_read_failed(std::get<IoError>(std::move(content.error()))));
     }
     // The model's texts view the content, so the model keeps it.
     auto text = std::make_shared<const std::string>(std::move(*content));
     auto tree = parse_text(*text, [&] { return FidlError::file_parse_failed(std::move(display_path)); });
-    if (!tree) return std::unexpected(std::move(tree.error()));
+    if (!tree) return pass_up(tree);
     auto model = collect::build_fidl_records(*text, *tree, text);
-    if (!model) return std::unexpected(std::move(model.error()));
+    if (!model) return pass_up(model);
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
-LoadResult<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner) {
+LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner) {
     auto tree = parse_text(text, [&] { return FidlError::source_parse_failed(std::string(text)); });
-    if (!tree) return std::unexpected(std::move(tree.error()));
+    if (!tree) return pass_up(tree);
     auto model = collect::build_fidl_records(text, *tree, std::move(owner));
-    if (!model) return std::unexpected(std::move(model.error()));
+    if (!model) return pass_up(model);
     return view::view_of(std::move(*model));
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "collect/errors.hpp"
+#include "common/keep_alive.hpp"
 #include "python/views.hpp"
 
 namespace velmora::python {
@@ -28,7 +29,7 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
 
 // Parses, builds and views a text held in memory (`file_path` stays absent);
 // `owner` keeps that text alive for the model's texts, which view it.
-LoadResult<view::FidlFile> load_fidl_text(std::string_view text, collect::TextOwner owner);
+LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner);
 
 // Sets the Python exception of a failed load: ValueError for a model error;
 // a Python exception is already set.

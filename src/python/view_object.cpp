@@ -9,10 +9,10 @@ using binding::Ref;
 
 namespace {
 
-// pathlib.Path, imported at the first path read and kept. A failed import
-// propagates and is tried again at the next read.
+// pathlib.Path, imported at the first path read and kept with the process's
+// objects. A failed import propagates and is tried again at the next read.
 PyObject* path_class() {
-    static PyObject* cached = nullptr;
+    PyObject*& cached = process_objects.path_class;
     if (cached == nullptr) {
         Ref pathlib = Ref::steal(PyImport_ImportModule("pathlib"));
         if (!pathlib) return nullptr;
@@ -30,27 +30,27 @@ freefunc view_free = nullptr;
 
 }  // namespace
 
-PyObject* wrap_record(PyObject* type, Owner owner, const void* record) {
+PyObject* wrap_record(PyObject* type, KeepAlive owner, const void* record) {
     PyObject* self = view_alloc(reinterpret_cast<PyTypeObject*>(type), 0);
     if (self == nullptr) return nullptr;
     auto* object = reinterpret_cast<ViewObject*>(self);
-    new (&object->owner) Owner(std::move(owner));
+    new (&object->owner) KeepAlive(std::move(owner));
     object->record = record;
     return self;
 }
 
 void dealloc_view(PyObject* self) {
     PyTypeObject* type = Py_TYPE(self);
-    reinterpret_cast<ViewObject*>(self)->owner.~Owner();
+    reinterpret_cast<ViewObject*>(self)->owner.~KeepAlive();
     view_free(self);
     Py_DECREF(type);
 }
 
-PyObject* to_python(std::string_view text, const Owner&) {
+PyObject* to_python(std::string_view text, const KeepAlive&) {
     return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
 }
 
-PyObject* to_python(const collect::PathBytes& path, const Owner&) {
+PyObject* to_python(const collect::PathBytes& path, const KeepAlive&) {
     PyObject* cls = path_class();
     if (cls == nullptr) return nullptr;
     const std::string_view bytes = path.bytes;
@@ -63,9 +63,9 @@ PyObject* to_python(const collect::PathBytes& path, const Owner&) {
     return PyObject_Vectorcall(cls, call + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);
 }
 
-PyObject* to_python(bool flag, const Owner&) { return PyBool_FromLong(flag ? 1 : 0); }
+PyObject* to_python(bool flag, const KeepAlive&) { return PyBool_FromLong(flag ? 1 : 0); }
 
-PyObject* to_python(std::uint64_t number, const Owner&) {
+PyObject* to_python(std::uint64_t number, const KeepAlive&) {
     return PyLong_FromUnsignedLongLong(static_cast<unsigned long long>(number));
 }
 

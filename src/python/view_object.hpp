@@ -1,4 +1,4 @@
-// The Python face of the model's records: one object layout for all fifteen
+// The Python face of the model's records: one object layout for all the
 // classes, the conversion of fields into Python values, and the making of
 // the classes from their field lists.
 //
@@ -17,63 +17,42 @@
 #include <string>
 #include <vector>
 
+#include "common/keep_alive.hpp"
 #include "python/binding/errors.hpp"
 #include "python/binding/list.hpp"
+#include "python/process_objects.hpp"
 #include "python/views.hpp"
 
 namespace velmora::python {
 
-using Owner = std::shared_ptr<const void>;
-
 struct ViewObject {
     PyObject_HEAD
-    Owner owner;            // keeps the records of one file alive
+    KeepAlive owner;            // keeps the records of one file alive
     const void* record;     // the record this object shows
 };
 
-// The class of each record Python sees, made once and kept (borrowed reference;
-// null with an exception set when it could not be made).
-template <class R>
-PyObject* type_object();
-template <> PyObject* type_object<view::FidlFile>();
-template <> PyObject* type_object<view::FidlTypeCollection>();
-template <> PyObject* type_object<view::FidlInterface>();
-template <> PyObject* type_object<view::FidlVersion>();
-template <> PyObject* type_object<view::FidlAnnotation>();
-template <> PyObject* type_object<view::FidlAttribute>();
-template <> PyObject* type_object<view::FidlStructure>();
-template <> PyObject* type_object<view::FidlVariableDeclaration>();
-template <> PyObject* type_object<view::FidlTypeDef>();
-template <> PyObject* type_object<view::FidlMethod>();
-template <> PyObject* type_object<view::FidlEnumeration>();
-template <> PyObject* type_object<view::FidlEnumValue>();
-template <> PyObject* type_object<view::FidlImportModel>();
-template <> PyObject* type_object<view::FidlImportNamespace>();
-template <> PyObject* type_object<view::FidlPackage>();
-
 // A new object of the record's class showing `record`, which `owner` keeps alive.
-PyObject* wrap_record(PyObject* type, Owner owner, const void* record);
+PyObject* wrap_record(PyObject* type, KeepAlive owner, const void* record);
 
 template <view::ViewRecord R>
-PyObject* wrap(const Owner& owner, const R& record) {
-    PyObject* type = type_object<R>();
-    return type == nullptr ? nullptr : wrap_record(type, owner, &record);
+PyObject* wrap(const KeepAlive& owner, const R& record) {
+    return wrap_record(process_objects.type(view::ClassName<R>::id), owner, &record);
 }
 
 // --- field values ------------------------------------------------------------
 
-PyObject* to_python(std::string_view text, const Owner& owner);
-PyObject* to_python(const collect::PathBytes& path, const Owner& owner);
-PyObject* to_python(bool flag, const Owner& owner);
-PyObject* to_python(std::uint64_t number, const Owner& owner);
+PyObject* to_python(std::string_view text, const KeepAlive& owner);
+PyObject* to_python(const collect::PathBytes& path, const KeepAlive& owner);
+PyObject* to_python(bool flag, const KeepAlive& owner);
+PyObject* to_python(std::uint64_t number, const KeepAlive& owner);
 
 template <view::ViewRecord R>
-PyObject* to_python(const R& record, const Owner& owner) {
+PyObject* to_python(const R& record, const KeepAlive& owner) {
     return wrap(owner, record);
 }
 
 template <class T>
-PyObject* to_python(const std::optional<T>& value, const Owner& owner) {
+PyObject* to_python(const std::optional<T>& value, const KeepAlive& owner) {
     if (!value) Py_RETURN_NONE;
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
         return to_python(static_cast<std::uint64_t>(*value), owner);
@@ -83,7 +62,7 @@ PyObject* to_python(const std::optional<T>& value, const Owner& owner) {
 }
 
 template <class T>
-PyObject* to_python(const collect::List<T>& list, const Owner& owner) {
+PyObject* to_python(const collect::List<T>& list, const KeepAlive& owner) {
     PyObject* result = PyList_New(static_cast<Py_ssize_t>(list.size()));
     if (result == nullptr) return nullptr;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -153,5 +132,17 @@ PyObject* make_view_type(std::vector<PyType_Slot> extra_slots) {
     static const std::string qualified = std::string("velmora.") + view::ClassName<R>::value;
     return make_view_type(qualified.c_str(), getsets<R>(), &view_str<R>, std::move(extra_slots));
 }
+
+// The class of R (a new reference; null with an exception set when it could
+// not be made). Classes that only reads of a file make have no constructor;
+// a class Python code can call specializes this beside its constructor.
+template <class R>
+PyObject* make_class();
+template <>
+PyObject* make_class<view::FidlFile>();
+
+// The type object of every class of the list, put into `objects`; false with
+// an exception set when one could not be made.
+bool make_classes(ProcessObjects& objects);
 
 }  // namespace velmora::python

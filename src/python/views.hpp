@@ -11,29 +11,19 @@
 #include <vector>
 
 #include "collect/dump.hpp"
+#include "python/class_list.hpp"
 
 namespace velmora::python::view {
 
-// The model's records are shown as they are; only the file gains the name it
-// was loaded from.
-using FidlAnnotation = collect::Annotation;
-using FidlVersion = collect::Version;
-using FidlEnumValue = collect::EnumValue;
-using FidlEnumeration = collect::Enumeration;
-using FidlVariableDeclaration = collect::VariableDeclaration;
-using FidlTypeDef = collect::TypeDef;
-using FidlStructure = collect::Structure;
-using FidlAttribute = collect::Attribute;
-using FidlMethod = collect::Method;
-using FidlTypeCollection = collect::TypeCollection;
-using FidlInterface = collect::Interface;
-using FidlPackage = collect::Package;
-using FidlImportModel = collect::ImportModel;
-using FidlImportNamespace = collect::ImportNamespace;
-
-struct FidlFile : collect::FidlFile {
+// The view of a loaded file: its model, and the name it was loaded from.
+struct LoadedFile : collect::FidlFile {
     std::optional<std::string> file_path;
 };
+
+// Each class by its Python name: the model's records are shown as they are.
+#define VELMORA_VIEW_NAME(name, record) using name = record;
+VELMORA_CLASSES(VELMORA_VIEW_NAME)
+#undef VELMORA_VIEW_NAME
 
 // The view of a model: takes it over without copying.
 inline FidlFile view_of(collect::FidlFile&& model) { return FidlFile{std::move(model), {}}; }
@@ -167,30 +157,18 @@ constexpr void fields(F&& f, const FidlFile* = nullptr) {
         "Type collections of the file, in text order");
 }
 
-// The class name of each record, as Python and the dump show it.
+// The class of each record: its name, as Python and the dump show it, and
+// its id.
 template <class R>
 struct ClassName;
-#define VELMORA_VIEW_NAME(R) \
-    template <>              \
-    struct ClassName<R> {    \
-        static constexpr const char* value = #R; \
+#define VELMORA_CLASS_NAME(name, record)                    \
+    template <>                                             \
+    struct ClassName<record> {                              \
+        static constexpr const char* value = #name;         \
+        static constexpr ClassId id = ClassId::name;        \
     };
-VELMORA_VIEW_NAME(FidlFile)
-VELMORA_VIEW_NAME(FidlTypeCollection)
-VELMORA_VIEW_NAME(FidlInterface)
-VELMORA_VIEW_NAME(FidlVersion)
-VELMORA_VIEW_NAME(FidlAnnotation)
-VELMORA_VIEW_NAME(FidlAttribute)
-VELMORA_VIEW_NAME(FidlStructure)
-VELMORA_VIEW_NAME(FidlVariableDeclaration)
-VELMORA_VIEW_NAME(FidlTypeDef)
-VELMORA_VIEW_NAME(FidlMethod)
-VELMORA_VIEW_NAME(FidlEnumeration)
-VELMORA_VIEW_NAME(FidlEnumValue)
-VELMORA_VIEW_NAME(FidlImportModel)
-VELMORA_VIEW_NAME(FidlImportNamespace)
-VELMORA_VIEW_NAME(FidlPackage)
-#undef VELMORA_VIEW_NAME
+VELMORA_CLASSES(VELMORA_CLASS_NAME)
+#undef VELMORA_CLASS_NAME
 
 template <class R>
 concept ViewRecord = requires { ClassName<R>::value; };

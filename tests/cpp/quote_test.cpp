@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "collect/dump.hpp"
+#include "collect/quote.hpp"
 
 namespace velmora::collect {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <variant>
 
-#include "python/read_file.hpp"
+#include "collect/read_file.hpp"
 
-namespace velmora::python {
+namespace velmora::collect {
 namespace {
 
 const collect::IoError* io_error(const std::expected<std::string, ReadFailure>& read) {
@@ -130,4 +130,4 @@ TEST(ReadWholeFile, AsksWhetherToStopBetweenReadsOfADeviceThatNeverEnds) {
 }
 
 }  // namespace
-}  // namespace velmora::python
+}  // namespace velmora::collect

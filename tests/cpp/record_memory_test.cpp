@@ -48,18 +48,13 @@ TEST(RecordArena, KeepsEveryListAlignedAndIntactAcrossBlocksAndMoves) {
     }
 }
 
-TEST(ListBuilder, GrowsPastItsAnnouncedSizeAndContinuesAList) {
+TEST(ListBuilder, GrowsPastItsAnnouncedSize) {
     RecordArena arena;
     ListBuilder<Text> first(arena, 2);
     const std::string names = "abcdefgh";
     for (std::size_t i = 0; i < names.size(); ++i) first.push_back(Text(names).substr(i, 1));
     const List<Text> list = first.list();
     EXPECT_EQ(list, (std::vector<Text>{"a", "b", "c", "d", "e", "f", "g", "h"}));
-
-    ListBuilder<Text> continued(arena, list, 1);
-    continued.push_back("i");
-    EXPECT_EQ(continued.list(), (std::vector<Text>{"a", "b", "c", "d", "e", "f", "g", "h", "i"}));
-    EXPECT_EQ(list.size(), 8U);  // the first list is left as it was
 }
 
 TEST(StagedList, NestedListsOfOneKindEachGetTheirOwnMembers) {

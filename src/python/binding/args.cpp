@@ -1,6 +1,7 @@
 #include "python/binding/args.hpp"
 
 #include <string>
+#include <string_view>
 
 #include "python/binding/ref.hpp"
 
@@ -70,6 +71,24 @@ bool check_missing(const Signature& signature, std::span<PyObject*> out) {
 }
 
 }  // namespace
+
+std::string text_signature_doc(const Signature& signature) {
+    std::string_view name(signature.callable);
+    if (name.ends_with("()")) name.remove_suffix(2);
+    if (name.ends_with(".__new__")) {
+        name.remove_suffix(std::string_view(".__new__").size());
+    } else if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos) {
+        name.remove_prefix(dot + 1);
+    }
+    std::string doc(name);
+    doc += '(';
+    for (const char* param : signature.params) {
+        if (doc.back() != '(') doc += ", ";
+        doc += param;
+    }
+    doc += ")\n--\n\n";
+    return doc;
+}
 
 bool match_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
                     PyObject* kwnames, std::span<PyObject*> out) {

@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include <initializer_list>
+#include <string>
 #include <span>
 
 namespace velmora::binding {
@@ -13,6 +14,13 @@ struct Signature {
     const char* callable;  // as named in messages, e.g. "FidlFile.__new__()"
     std::initializer_list<const char*> params;
 };
+
+// The docstring from which Python reads a callable's __text_signature__,
+// made from its signature so that the parameters are written once:
+// «new_from_string(file_string)\n--\n\n» for "FidlFile.new_from_string()",
+// and the class's own name for a constructor, «FidlFile(file_path)...» for
+// "FidlFile.__new__()".
+std::string text_signature_doc(const Signature& signature);
 
 // For METH_FASTCALL | METH_KEYWORDS. Fills `out` (one slot per parameter)
 // with borrowed references; false with TypeError set on a mismatch.

@@ -6,6 +6,7 @@
 
 #include "common/memory_shortage.hpp"
 #include "python/binding/ref.hpp"
+#include "python/process_objects.hpp"
 
 namespace velmora::binding {
 
@@ -17,8 +18,6 @@ constexpr const char* fault_type_doc =
     "It derives from BaseException, like SystemExit, so that it is not caught by ordinary\n"
     "`except Exception` handlers and usually propagates to the top and ends the interpreter.";
 constexpr const char* fault_without_text = "a fault occurred in native code";
-
-PyObject* fault_type = nullptr;
 
 void write_c_stream(const char* stream, std::string_view text) {
     std::FILE* file = std::string_view(stream) == "stderr" ? stderr : stdout;
@@ -46,10 +45,11 @@ void chain_to_pending(PyObject* earlier) {
 }  // namespace
 
 PyObject* fault_exception_type() {
-    if (fault_type == nullptr) {
-        fault_type = PyErr_NewExceptionWithDoc(fault_type_name, fault_type_doc, PyExc_BaseException, nullptr);
+    PyObject*& type = python::process_objects.fault_type;
+    if (type == nullptr) {
+        type = PyErr_NewExceptionWithDoc(fault_type_name, fault_type_doc, PyExc_BaseException, nullptr);
     }
-    return fault_type;
+    return type;
 }
 
 bool write_to_python_stream(const char* stream, std::string_view text) {

@@ -20,8 +20,9 @@ namespace velmora::binding {
 // set; `guarded` lets that exception through unchanged.
 struct PythonErrorSet {};
 
-// The fault exception class, made once per process. Its base is
-// BaseException, so `except Exception` handlers do not swallow it.
+// The fault exception class, kept with the process's objects and made at
+// its first use (the module's import makes it). Its base is BaseException,
+// so `except Exception` handlers do not swallow it.
 PyObject* fault_exception_type();
 
 // Reports a fault on standard error and raises the fault exception. An

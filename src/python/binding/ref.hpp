@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/keep_alive.hpp"
+
 namespace velmora::binding {
 
 class Ref {
@@ -38,8 +40,8 @@ private:
 // A shared owner holding a reference to `object`, for native data that views
 // the object's memory. Its last copy goes where Python references go: with
 // the interpreter attached.
-inline std::shared_ptr<const void> keep_alive(PyObject* object) {
-    return std::shared_ptr<const void>(Py_NewRef(object), [](const void* held) {
+inline KeepAlive keep_alive(PyObject* object) {
+    return KeepAlive(Py_NewRef(object), [](const void* held) {
         Py_DECREF(static_cast<PyObject*>(const_cast<void*>(held)));
     });
 }

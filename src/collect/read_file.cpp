@@ -1,4 +1,4 @@
-#include "python/read_file.hpp"
+#include "collect/read_file.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,9 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/pass_up.hpp"
 #include "common/utf8.hpp"
 
-namespace velmora::python {
+namespace velmora::collect {
 
 namespace {
 
@@ -26,8 +27,6 @@ public:
 private:
     int fd_;
 };
-
-using collect::IoError;
 
 // Opens for reading without blocking in open(): a FIFO with no writer would
 // otherwise wait forever. An interrupted open is tried again unless `stop`
@@ -69,7 +68,7 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     }
 
     auto opened = open_for_reading(name, stop);
-    if (!opened) return std::unexpected(std::move(opened.error()));
+    if (!opened) return pass_up(opened);
     FileDescriptor file(*opened);
 
     struct stat status {};
@@ -143,4 +142,4 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     return content;
 }
 
-}  // namespace velmora::python
+}  // namespace velmora::collect

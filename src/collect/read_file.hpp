@@ -11,7 +11,7 @@
 
 #include "collect/errors.hpp"
 
-namespace velmora::python {
+namespace velmora::collect {
 
 // One byte more than the longest text the parser takes (positions are 32
 // bits): enough to have a longer file refused, and a bound for files that
@@ -35,7 +35,7 @@ inline constexpr StopCheck never_stop{never_stop_reading, nullptr};
 // The read ended because its StopCheck asked it to.
 struct ReadStopped {};
 
-using ReadFailure = std::variant<collect::IoError, ReadStopped>;
+using ReadFailure = std::variant<IoError, ReadStopped>;
 
 // The file's bytes, read to the end (but no more than its first `limit`
 // bytes), which must be UTF-8: they are checked as they arrive, and the read
@@ -45,4 +45,4 @@ using ReadFailure = std::variant<collect::IoError, ReadStopped>;
 std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop = never_stop,
                                                         std::size_t limit = read_limit);
 
-}  // namespace velmora::python
+}  // namespace velmora::collect

@@ -60,8 +60,9 @@ Timing best_of(int runs, Run run) {
         double cpu_start = cpu_now();
         run();
         best.cpu = std::min(best.cpu, cpu_now() - cpu_start);
-        best.wall = std::min(best.wall,
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count());
+        best.wall =
+            std::min(best.wall,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count());
     }
     return best;
 }
@@ -88,11 +89,12 @@ void bench_file(const char* path, bool shortcuts) {
     Context context(source, shortcuts ? &rule_start_sets() : nullptr);
     invoke_rule(Rules::Grammar, context, 0, source, 0, rule_body(Rules::Grammar));
     double bytes = static_cast<double>(text.size());
-    std::printf("%s (exact engine, shortcuts %s): %zu bytes, accepted %d, %s, raw nodes %zu (%.3f/byte), "
-                "pruned nodes %zu (%.4f/byte), memo hits %zu\n",
-                path, shortcuts ? "on" : "off", text.size(), accepted, speeds(t, bytes).c_str(),
-                context.store().size(), static_cast<double>(context.store().size()) / bytes, pruned,
-                static_cast<double>(pruned) / bytes, context.store().hits().size());
+    std::printf(
+        "%s (exact engine, shortcuts %s): %zu bytes, accepted %d, %s, raw nodes %zu (%.3f/byte), "
+        "pruned nodes %zu (%.4f/byte), memo hits %zu\n",
+        path, shortcuts ? "on" : "off", text.size(), accepted, speeds(t, bytes).c_str(),
+        context.store().size(), static_cast<double>(context.store().size()) / bytes, pruned,
+        static_cast<double>(pruned) / bytes, context.store().hits().size());
 }
 
 // The predictive path alone, and the driver with it (what callers get).
@@ -124,7 +126,9 @@ void bench_tiny() {
             Timing t = best_of(5, [&] {
                 for (int i = 0; i < calls; ++i) {
                     auto tree = parse(*text, FailureSink{discard, nullptr}, options);
-                    if (tree.has_value() != (text == &accepted)) std::abort();
+                    if (tree.has_value() != (text == &accepted)) {
+                        std::abort();
+                    }
                 }
             });
             std::printf("tiny %s text (%zu bytes), %s: %.0f ns per call (cpu)\n",
@@ -152,9 +156,11 @@ void bench_many(const std::vector<std::string>& paths) {
                 accepted += parse(text, FailureSink{discard, nullptr}, options).has_value() ? 1 : 0;
             }
         });
-        std::printf("%zu files (%zu accepted), %zu bytes, %s: %.2f us per file (cpu), %.1f MB/s\n", texts.size(),
-                    accepted, bytes, predicted ? "with the predictive path" : "exact engine alone",
-                    t.cpu / static_cast<double>(texts.size()) * 1e6, static_cast<double>(bytes) / t.cpu / 1e6);
+        std::printf("%zu files (%zu accepted), %zu bytes, %s: %.2f us per file (cpu), %.1f MB/s\n",
+                    texts.size(), accepted, bytes,
+                    predicted ? "with the predictive path" : "exact engine alone",
+                    t.cpu / static_cast<double>(texts.size()) * 1e6,
+                    static_cast<double>(bytes) / t.cpu / 1e6);
     }
 }
 
@@ -216,7 +222,9 @@ int main(int argc, char** argv) {
             fast_only = true;
             continue;
         }
-        if (!fast_only) bench_file(argv[i], false);
+        if (!fast_only) {
+            bench_file(argv[i], false);
+        }
         bench_file(argv[i], true);
         bench_predicted(argv[i]);
     }
@@ -225,7 +233,8 @@ int main(int argc, char** argv) {
     std::size_t shallow = stack_used(exponent_text(100));
     std::size_t deep = stack_used(exponent_text(900));
     std::size_t cut = stack_used(exponent_text(100000));
-    std::printf("stack: %zu bytes at 100 exponents, %zu at 900 -> %.0f bytes per invocation level; "
-                "%zu bytes for a chain cut at the depth bound (%u levels)\n",
-                shallow, deep, static_cast<double>(deep - shallow) / 1600.0, cut, max_rule_depth);
+    std::printf(
+        "stack: %zu bytes at 100 exponents, %zu at 900 -> %.0f bytes per invocation level; "
+        "%zu bytes for a chain cut at the depth bound (%u levels)\n",
+        shallow, deep, static_cast<double>(deep - shallow) / 1600.0, cut, max_rule_depth);
 }

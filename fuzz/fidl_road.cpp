@@ -30,27 +30,41 @@ parser::Parsed parse_exactly(std::string_view text, std::string& line, bool shor
 
 // Same nodes (rule, span) in the same places.
 bool same_tree(const parser::Publisher& a, const parser::Publisher& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size()) {
+        return false;
+    }
     for (parser::NodeIndex i = 0; i < a.size(); ++i) {
         parser::Node x = a.get_node(i);
         parser::Node y = b.get_node(i);
-        if (x.rule != y.rule || x.start != y.start || x.end != y.end) return false;
+        if (x.rule != y.rule || x.start != y.start || x.end != y.end) {
+            return false;
+        }
         auto xs = a.children(i);
         auto ys = b.children(i);
         auto x_at = xs.begin();
         auto y_at = ys.begin();
         for (; x_at != xs.end() && y_at != ys.end(); ++x_at, ++y_at) {
-            if (*x_at != *y_at) return false;
+            if (*x_at != *y_at) {
+                return false;
+            }
         }
-        if (x_at != xs.end() || y_at != ys.end()) return false;
+        if (x_at != xs.end() || y_at != ys.end()) {
+            return false;
+        }
     }
     return true;
 }
 
 void dump_model(const collect::FidlFile& model) {
-    if (model.package) consume(collect::dump(*model.package));
-    for (const auto& interface : model.interfaces) consume(collect::dump(interface));
-    for (const auto& collection : model.type_collections) consume(collect::dump(collection));
+    if (model.package) {
+        consume(collect::dump(*model.package));
+    }
+    for (const auto& interface : model.interfaces) {
+        consume(collect::dump(interface));
+    }
+    for (const auto& collection : model.type_collections) {
+        consume(collect::dump(collection));
+    }
 }
 
 std::optional<std::string> road(std::string_view text) {
@@ -61,19 +75,27 @@ std::optional<std::string> road(std::string_view text) {
     // Where the native stack runs low depends on frame sizes, which differ
     // between the modes: such a stop is an outcome of its own. The depth
     // bound counts the same invocations in both, so it must cut alike.
-    const bool stack_cut = fast.cutoff == parser::Cutoff::stack_limit || exact.cutoff == parser::Cutoff::stack_limit;
+    const bool stack_cut =
+        fast.cutoff == parser::Cutoff::stack_limit || exact.cutoff == parser::Cutoff::stack_limit;
     if (!stack_cut && (fast.cutoff != exact.cutoff || fast.tree.has_value() != exact.tree.has_value() ||
-                       fast_line != exact_line))
+                       fast_line != exact_line)) {
         return "the shortcuts changed the outcome: " + fast_line + " / " + exact_line;
+    }
     std::optional<parser::Publisher>& tree = fast.tree;
-    if (tree && exact.tree && !same_tree(*tree, *exact.tree)) return "the shortcuts changed the tree";
+    if (tree && exact.tree && !same_tree(*tree, *exact.tree)) {
+        return "the shortcuts changed the tree";
+    }
     // The predictive path either gives up or gives the exact engine's tree;
     // what it accepts is what the module builds from. A text the exact
     // engine cut at the stack's limit may still be read by it.
     parser::Source source(text);
     if (std::optional<parser::Publisher> predicted = parser::predict(source)) {
-        if (!tree && !stack_cut) return "the predictive path accepted a refused text: " + exact_line;
-        if (tree && !same_tree(*predicted, *tree)) return "the predictive path changed the tree";
+        if (!tree && !stack_cut) {
+            return "the predictive path accepted a refused text: " + exact_line;
+        }
+        if (tree && !same_tree(*predicted, *tree)) {
+            return "the predictive path changed the tree";
+        }
         tree = std::move(predicted);
     }
     if (!tree) {

@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The Python roads hand the parser valid UTF-8 only: str arguments are
     // encoded by Python, and files are checked before parsing.
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    if (!velmora::is_valid_utf8(text)) return -1;
+    if (!velmora::is_valid_utf8(text)) {
+        return -1;
+    }
     if (auto finding = velmora::fuzz::run_road(text)) {
         std::fprintf(stderr, "finding: %s\n", finding->c_str());
         std::abort();

@@ -18,15 +18,19 @@ Result<std::optional<Annotation>> read_annotation(std::string_view source, const
     std::optional<Text> contents;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
-            case Rules::annotation_name: name = node_text(source, tree, child); break;
-            case Rules::annotation_content: contents = node_text(source, tree, child); break;
-            default: return unexpected_node(tree, child, location);
+        case Rules::annotation_name: name = node_text(source, tree, child); break;
+        case Rules::annotation_content: contents = node_text(source, tree, child); break;
+        default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name && !contents) return std::nullopt;
+    if (!name && !contents) {
+        return std::nullopt;
+    }
     // Empty contents leave no node behind (empty matches are pruned): a name
     // alone is an annotation with empty contents. Contents alone cannot be.
-    if (!name) return program_bug("Name and Contents should exist together");
+    if (!name) {
+        return program_bug("Name and Contents should exist together");
+    }
     return Annotation{*name, contents.value_or(Text())};
 }
 
@@ -36,11 +40,19 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
     ListBuilder<Annotation> annotations(memory.arena, count_children(tree, block, Rules::annotation));
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
-        if (is_comment(rule) || is_bracket(rule)) continue;
-        if (rule != Rules::annotation) return unexpected_node(tree, child, location);
+        if (is_comment(rule) || is_bracket(rule)) {
+            continue;
+        }
+        if (rule != Rules::annotation) {
+            return unexpected_node(tree, child, location);
+        }
         auto annotation = read_annotation(source, tree, child);
-        if (!annotation) return pass_up(annotation);
-        if (*annotation) annotations.push_back(**annotation);
+        if (!annotation) {
+            return pass_up(annotation);
+        }
+        if (*annotation) {
+            annotations.push_back(**annotation);
+        }
     }
     return annotations.list();
 }
@@ -50,7 +62,9 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
 Result<void> set_annotations(List<Annotation>& slot, std::string_view source, const Publisher& tree,
                              NodeIndex block, BuildMemory& memory) {
     auto annotations = build_annotations(source, tree, block, memory);
-    if (!annotations) return pass_up(annotations);
+    if (!annotations) {
+        return pass_up(annotations);
+    }
     slot = *annotations;
     return {};
 }

@@ -72,7 +72,9 @@ public:
             return;
         }
         out_ += "[\n";
-        for (const T& element : list) item(element);
+        for (const T& element : list) {
+            item(element);
+        }
         indent(depth_);
         out_ += ']';
     }

@@ -23,21 +23,27 @@ std::optional<unsigned> digit_value(char c, unsigned base) {
     } else {
         return std::nullopt;
     }
-    if (value >= base) return std::nullopt;
+    if (value >= base) {
+        return std::nullopt;
+    }
     return value;
 }
 
 // One or more digits of `base` and nothing else, judged on the value so that
 // leading zeros never overflow.
 std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base) {
-    if (digits.empty()) return std::nullopt;
+    if (digits.empty()) {
+        return std::nullopt;
+    }
     // So few digits cannot overflow: no bound to check on the way.
     const std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
     if (digits.size() <= safe_length) {
         std::uint64_t value = 0;
         for (char c : digits) {
             const std::optional<unsigned> digit = digit_value(c, base);
-            if (!digit) return std::nullopt;
+            if (!digit) {
+                return std::nullopt;
+            }
             value = value * base + *digit;
         }
         return value;
@@ -46,16 +52,21 @@ std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base)
     std::uint64_t value = 0;
     for (char c : digits) {
         const std::optional<unsigned> digit = digit_value(c, base);
-        if (!digit) return std::nullopt;
-        if (value > (max - *digit) / base) return std::nullopt;
+        if (!digit) {
+            return std::nullopt;
+        }
+        if (value > (max - *digit) / base) {
+            return std::nullopt;
+        }
         value = value * base + *digit;
     }
     return value;
 }
 
-std::optional<std::uint64_t> read_prefixed(std::string_view text, std::string_view prefix,
-                                           unsigned base) {
-    if (!text.starts_with(prefix) || text.size() <= prefix.size()) return std::nullopt;
+std::optional<std::uint64_t> read_prefixed(std::string_view text, std::string_view prefix, unsigned base) {
+    if (!text.starts_with(prefix) || text.size() <= prefix.size()) {
+        return std::nullopt;
+    }
     return read_digits(text.substr(prefix.size()), base);
 }
 
@@ -64,14 +75,21 @@ std::optional<std::uint64_t> read_prefixed(std::string_view text, std::string_vi
 std::optional<std::uint64_t> parse_integer(std::string_view text) {
     // A text with either prefix is no decimal number (x and b are not
     // decimal digits), and one without is no other.
-    if (text.starts_with("0x")) return read_prefixed(text, "0x", 16);
-    if (text.starts_with("0b")) return read_prefixed(text, "0b", 2);
+    if (text.starts_with("0x")) {
+        return read_prefixed(text, "0x", 16);
+    }
+    if (text.starts_with("0b")) {
+        return read_prefixed(text, "0b", 2);
+    }
     std::string_view decimal = text;
-    if (decimal.starts_with('+')) decimal.remove_prefix(1);
+    if (decimal.starts_with('+')) {
+        decimal.remove_prefix(1);
+    }
     return read_digits(decimal, 10);
 }
 
-Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
+Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node,
+                                   BuildMemory& memory) {
     const parser::Node value_node = tree.get_node(node);
     // Built in the result itself, as a field declaration is.
     Result<EnumValue> result(std::in_place, value_node.start, value_node.end);
@@ -79,27 +97,31 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
     bool named = false;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
-            case Rules::comment:
-            case Rules::multiline_comment: break;
-            case Rules::annotation_block:
-                if (auto set = set_annotations(value.annotations, source, tree, child, memory); !set) {
-                    return pass_up(set);
-                }
-                break;
-            case Rules::number: {
-                const Text text = node_text(source, tree, child);
-                value.value = parse_integer(text);
-                if (!value.value) return std::unexpected(FidlError::integer_conversion(std::string(text)));
-                break;
+        case Rules::comment:
+        case Rules::multiline_comment: break;
+        case Rules::annotation_block:
+            if (auto set = set_annotations(value.annotations, source, tree, child, memory); !set) {
+                return pass_up(set);
             }
-            case Rules::variable_name:
-                value.name = node_text(source, tree, child);
-                named = true;
-                break;
-            default: return unexpected_node(tree, child, location);
+            break;
+        case Rules::number: {
+            const Text text = node_text(source, tree, child);
+            value.value = parse_integer(text);
+            if (!value.value) {
+                return std::unexpected(FidlError::integer_conversion(std::string(text)));
+            }
+            break;
+        }
+        case Rules::variable_name:
+            value.name = node_text(source, tree, child);
+            named = true;
+            break;
+        default: return unexpected_node(tree, child, location);
         }
     }
-    if (!named) return uninitialized("name", location);
+    if (!named) {
+        return uninitialized("name", location);
+    }
     return result;
 }
 

@@ -23,8 +23,8 @@ struct IoError {
 
     // An operating-system error: its kind name and the system's message.
     static IoError from_errno(int code);
-    static IoError invalid_utf8();    // InvalidData, "stream did not contain valid UTF-8"
-    static IoError nul_in_path();     // InvalidInput, "file name contained an unexpected NUL byte"
+    static IoError invalid_utf8();  // InvalidData, "stream did not contain valid UTF-8"
+    static IoError nul_in_path();   // InvalidInput, "file name contained an unexpected NUL byte"
 
     // «Os { code: 2, kind: NotFound, message: "No such file or directory" }» or
     // «Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }».
@@ -62,14 +62,14 @@ public:
         T second;
     };
 
-    using Payload = std::variant<
-        std::pair<parser::Rules, std::string_view>,  // UnexpectedNode: rule, location
-        std::string,                                 // path, source text, message, name, number text
-        IoError,                                     // FileReadFailed
-        Pair<Interface>, Pair<Structure>, Pair<Attribute>, Pair<TypeDef>, Pair<Method>,
-        Pair<Enumeration>, Pair<EnumValue>, Pair<TypeCollection>,
-        Version,                                     // DuplicateVersion: the one already held
-        Package>;                                    // DuplicatePackage: the one already held
+    using Payload =
+        std::variant<std::pair<parser::Rules, std::string_view>,  // UnexpectedNode: rule, location
+                     std::string,  // path, source text, message, name, number text
+                     IoError,      // FileReadFailed
+                     Pair<Interface>, Pair<Structure>, Pair<Attribute>, Pair<TypeDef>, Pair<Method>,
+                     Pair<Enumeration>, Pair<EnumValue>, Pair<TypeCollection>,
+                     Version,   // DuplicateVersion: the one already held
+                     Package>;  // DuplicatePackage: the one already held
 
     static FidlError unexpected_node(parser::Rules rule, std::string_view location);
     static FidlError file_parse_failed(std::string path);

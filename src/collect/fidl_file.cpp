@@ -25,12 +25,17 @@ bool is_ignored_at_file_level(Rules rule) {
 }
 
 // Fills `file`'s lists, placed in its arena.
-Result<void> build_records(std::string_view source, const Publisher& tree, FidlFile& file, BuildMemory& memory) {
+Result<void> build_records(std::string_view source, const Publisher& tree, FidlFile& file,
+                           BuildMemory& memory) {
     const parser::Publisher::Children top = tree.children(0);
     // The parse driver never hands over a tree without the file's node.
-    if (top.empty()) return uninitialized("file node", file_location);
+    if (top.empty()) {
+        return uninitialized("file node", file_location);
+    }
     const NodeIndex file_node = *top.begin();
-    if (rule_of(tree, file_node) != Rules::Grammar) return unexpected_node(tree, file_node, location);
+    if (rule_of(tree, file_node) != Rules::Grammar) {
+        return unexpected_node(tree, file_node, location);
+    }
 
     StagedList<Interface> interface_list(memory.staging);
     StagedList<TypeCollection> type_collection_list(memory.staging);
@@ -41,44 +46,59 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
 
     for (NodeIndex child : tree.children(file_node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_ignored_at_file_level(rule)) continue;
+        if (is_ignored_at_file_level(rule)) {
+            continue;
+        }
         switch (rule) {
-            case Rules::package: {
-                auto package = build_package(source, tree, child, memory);
-                if (!package) return pass_up(package);
-                if (file.package) return std::unexpected(FidlError::duplicate_package(*file.package));
-                file.package = *package;
-                break;
+        case Rules::package: {
+            auto package = build_package(source, tree, child, memory);
+            if (!package) {
+                return pass_up(package);
             }
-            case Rules::import_model: {
-                auto import = build_import_model(source, tree, child);
-                if (!import) return pass_up(import);
-                import_models.push_back(*import);
-                break;
+            if (file.package) {
+                return std::unexpected(FidlError::duplicate_package(*file.package));
             }
-            case Rules::import_namespace: {
-                auto import = build_import_namespace(source, tree, child, memory);
-                if (!import) return pass_up(import);
-                namespaces.push_back(*import);
-                break;
+            file.package = *package;
+            break;
+        }
+        case Rules::import_model: {
+            auto import = build_import_model(source, tree, child);
+            if (!import) {
+                return pass_up(import);
             }
-            case Rules::interface: {
-                auto added = build_and_add(interfaces, build_interface, source, tree, child, memory);
-                if (!added) return pass_up(added);
-                break;
+            import_models.push_back(*import);
+            break;
+        }
+        case Rules::import_namespace: {
+            auto import = build_import_namespace(source, tree, child, memory);
+            if (!import) {
+                return pass_up(import);
             }
-            case Rules::type_collection: {
-                auto collection = build_type_collection(source, tree, child, memory);
-                if (!collection) return pass_up(collection);
-                if (collection->name.empty()) {
-                    // The build ends here, so the text itself becomes the payload.
-                    return std::unexpected(
-                        FidlError::type_collection_name_missing(std::string(source)));
-                }
-                if (auto added = type_collections.add(*collection); !added) return pass_up(added);
-                break;
+            namespaces.push_back(*import);
+            break;
+        }
+        case Rules::interface: {
+            auto added = build_and_add(interfaces, build_interface, source, tree, child, memory);
+            if (!added) {
+                return pass_up(added);
             }
-            default: return unexpected_node(tree, child, location);
+            break;
+        }
+        case Rules::type_collection: {
+            auto collection = build_type_collection(source, tree, child, memory);
+            if (!collection) {
+                return pass_up(collection);
+            }
+            if (collection->name.empty()) {
+                // The build ends here, so the text itself becomes the payload.
+                return std::unexpected(FidlError::type_collection_name_missing(std::string(source)));
+            }
+            if (auto added = type_collections.add(*collection); !added) {
+                return pass_up(added);
+            }
+            break;
+        }
+        default: return unexpected_node(tree, child, location);
         }
     }
     file.namespaces = namespaces.finish(memory.arena);

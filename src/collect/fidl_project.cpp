@@ -58,7 +58,7 @@ DirectoryStatus directory_status(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
         return std::nullopt;
     }
-    struct stat status {};
+    struct stat status{};
     if (::stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
         return std::nullopt;
     }
@@ -67,13 +67,12 @@ DirectoryStatus directory_status(const std::string& path) {
 
 // The same for an entry whose own path is too long to name, asked of its
 // directory, whose path the walk has just listed.
-std::expected<DirectoryStatus, WalkError> directory_status_in(const std::string& parent,
-                                                              const char* name) {
+std::expected<DirectoryStatus, WalkError> directory_status_in(const std::string& parent, const char* name) {
     const int directory = ::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0) {
         return std::unexpected(system_error(errno));
     }
-    struct stat status {};
+    struct stat status{};
     const bool is_directory = ::fstatat(directory, name, &status, 0) == 0 && S_ISDIR(status.st_mode);
     ::close(directory);
     return is_directory ? DirectoryStatus(status) : std::nullopt;
@@ -129,7 +128,9 @@ void append_entry_name(std::string& path, std::string_view name) {
 }  // namespace
 
 std::string WalkError::plain() const {
-    if (!path) return cause.plain();
+    if (!path) {
+        return cause.plain();
+    }
     return cause.plain() + ": " + quote_path(*path);
 }
 

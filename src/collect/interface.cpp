@@ -17,7 +17,8 @@ namespace velmora::collect {
 
 constexpr std::string_view location = "Interface::new";
 
-Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
+Result<Interface> build_interface(std::string_view source, const Publisher& tree, NodeIndex node,
+                                  BuildMemory& memory) {
     const parser::Node interface_node = tree.get_node(node);
     Interface interface{interface_node.start, interface_node.end, {}, {}, std::nullopt, {}, {}, {}, {}, {}};
     std::optional<Text> name;
@@ -37,36 +38,52 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
     };
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_bracket(rule) || is_comment(rule)) continue;
+        if (is_bracket(rule) || is_comment(rule)) {
+            continue;
+        }
         switch (rule) {
-            case Rules::annotation_block:
-                if (auto set = set_annotations(interface.annotations, source, tree, child, memory); !set) {
-                    return pass_up(set);
-                }
-                break;
-            case Rules::variable_name: name = node_text(source, tree, child); break;
-            case Rules::version:
-                if (auto set = set_version(interface.version, source, tree, child); !set) return pass_up(set);
-                break;
-            case Rules::attribute:
-                if (auto added = add(attributes, build_attribute, child); !added) return pass_up(added);
-                break;
-            case Rules::method:
-                if (auto added = add(methods, build_method, child); !added) return pass_up(added);
-                break;
-            case Rules::structure:
-                if (auto added = add(structures, build_structure, child); !added) return pass_up(added);
-                break;
-            case Rules::typedef_:
-                if (auto added = add(typedefs, build_type_def, child); !added) return pass_up(added);
-                break;
-            case Rules::enumeration:
-                if (auto added = add(enumerations, build_enumeration, child); !added) return pass_up(added);
-                break;
-            default: return unexpected_node(tree, child, location);
+        case Rules::annotation_block:
+            if (auto set = set_annotations(interface.annotations, source, tree, child, memory); !set) {
+                return pass_up(set);
+            }
+            break;
+        case Rules::variable_name: name = node_text(source, tree, child); break;
+        case Rules::version:
+            if (auto set = set_version(interface.version, source, tree, child); !set) {
+                return pass_up(set);
+            }
+            break;
+        case Rules::attribute:
+            if (auto added = add(attributes, build_attribute, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        case Rules::method:
+            if (auto added = add(methods, build_method, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        case Rules::structure:
+            if (auto added = add(structures, build_structure, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        case Rules::typedef_:
+            if (auto added = add(typedefs, build_type_def, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        case Rules::enumeration:
+            if (auto added = add(enumerations, build_enumeration, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return uninitialized("'name'", location);
+    if (!name) {
+        return uninitialized("'name'", location);
+    }
     interface.name = *name;
     interface.attributes = attribute_list.finish(memory.arena);
     interface.structures = structure_list.finish(memory.arena);

@@ -24,10 +24,16 @@ Result<void> build_method_params(std::string_view source, const Publisher& tree,
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
         // An annotation block on the in or out group itself is not kept.
-        if (rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule)) continue;
-        if (rule != Rules::variable_declaration) return unexpected_node(tree, child, params_location);
+        if (rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule)) {
+            continue;
+        }
+        if (rule != Rules::variable_declaration) {
+            return unexpected_node(tree, child, params_location);
+        }
         auto added = build_and_add(list, build_variable_declaration, source, tree, child, memory);
-        if (!added) return pass_up(added);
+        if (!added) {
+            return pass_up(added);
+        }
     }
     parameters = builder.finish(memory.arena);
     return {};
@@ -35,34 +41,39 @@ Result<void> build_method_params(std::string_view source, const Publisher& tree,
 
 }  // namespace
 
-Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node, BuildMemory& memory) {
+Result<Method> build_method(std::string_view source, const Publisher& tree, NodeIndex node,
+                            BuildMemory& memory) {
     const parser::Node method_node = tree.get_node(node);
     Method method{method_node.start, method_node.end, {}, {}, {}, {}};
     std::optional<Text> name;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_bracket(rule) || is_comment(rule)) continue;
+        if (is_bracket(rule) || is_comment(rule)) {
+            continue;
+        }
         switch (rule) {
-            case Rules::annotation_block:
-                if (auto set = set_annotations(method.annotations, source, tree, child, memory); !set) {
-                    return pass_up(set);
-                }
-                break;
-            case Rules::variable_name:
-            case Rules::type_dec: name = node_text(source, tree, child); break;
-            case Rules::input_params:
-            case Rules::output_params: {
-                auto& parameters = rule == Rules::input_params ? method.input_parameters
-                                                               : method.output_parameters;
-                if (auto built = build_method_params(source, tree, child, parameters, memory); !built) {
-                    return pass_up(built);
-                }
-                break;
+        case Rules::annotation_block:
+            if (auto set = set_annotations(method.annotations, source, tree, child, memory); !set) {
+                return pass_up(set);
             }
-            default: return unexpected_node(tree, child, location);
+            break;
+        case Rules::variable_name:
+        case Rules::type_dec: name = node_text(source, tree, child); break;
+        case Rules::input_params:
+        case Rules::output_params: {
+            auto& parameters =
+                rule == Rules::input_params ? method.input_parameters : method.output_parameters;
+            if (auto built = build_method_params(source, tree, child, parameters, memory); !built) {
+                return pass_up(built);
+            }
+            break;
+        }
+        default: return unexpected_node(tree, child, location);
         }
     }
-    if (!name) return uninitialized("name", location);
+    if (!name) {
+        return uninitialized("name", location);
+    }
     method.name = std::move(*name);
     return method;
 }

@@ -47,7 +47,9 @@ public:
     explicit NamedList(Store& list, std::size_t expected = 0, NameOrder order = {})
         : list_(list), order_(std::move(order)) {
         list_.reserve(list_.size() + expected);
-        if (list_.size() > scan_limit) build_index();
+        if (list_.size() > scan_limit) {
+            build_index();
+        }
     }
     NamedList(const NamedList&) = delete;
     NamedList& operator=(const NamedList&) = delete;
@@ -60,7 +62,9 @@ public:
                 }
             }
             list_.push_back(record);
-            if (list_.size() > scan_limit) build_index();
+            if (list_.size() > scan_limit) {
+                build_index();
+            }
             return {};
         }
         // One descent finds both the holder of the name and, when there is
@@ -86,7 +90,9 @@ private:
     void build_index() {
         // A name repeated in a list handed in keeps its first holder.
         index_.emplace(order_);
-        for (std::size_t at = 0; at < list_.size(); ++at) index_->try_emplace(list_[at].name, at);
+        for (std::size_t at = 0; at < list_.size(); ++at) {
+            index_->try_emplace(list_[at].name, at);
+        }
     }
 
     Store& list_;
@@ -102,7 +108,9 @@ template <class Store, class Build>
 Result<void> build_and_add(NamedList<Store>& list, Build build, std::string_view source,
                            const parser::Publisher& tree, parser::NodeIndex node, BuildMemory& memory) {
     auto record = build(source, tree, node, memory);
-    if (!record) return pass_up(record);
+    if (!record) {
+        return pass_up(record);
+    }
     return list.add(*record);
 }
 

@@ -10,7 +10,7 @@
 namespace velmora::collect {
 
 // The record of a `package` node: its dotted name cut into parts.
-Result<Package> build_package(std::string_view source, const parser::Publisher& tree,
-                              parser::NodeIndex node, BuildMemory& memory);
+Result<Package> build_package(std::string_view source, const parser::Publisher& tree, parser::NodeIndex node,
+                              BuildMemory& memory);
 
 }  // namespace velmora::collect

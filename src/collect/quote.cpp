@@ -22,9 +22,9 @@ constexpr CodePointRange escaped_ranges[] = {
 };
 
 bool needs_unicode_escape(char32_t code_point) {
-    const auto* after = std::upper_bound(
-        std::begin(escaped_ranges), std::end(escaped_ranges), code_point,
-        [](char32_t cp, const CodePointRange& range) { return cp < range.low; });
+    const auto* after =
+        std::upper_bound(std::begin(escaped_ranges), std::end(escaped_ranges), code_point,
+                         [](char32_t cp, const CodePointRange& range) { return cp < range.low; });
     return after != std::begin(escaped_ranges) && code_point <= std::prev(after)->high;
 }
 
@@ -39,7 +39,9 @@ void append_unicode_escape(std::string& out, char32_t code_point) {
         code_point >>= 4U;
     } while (code_point != 0);
     out += "\\u{";
-    while (count > 0) out += digits[--count];
+    while (count > 0) {
+        out += digits[--count];
+    }
     out += '}';
 }
 
@@ -65,21 +67,19 @@ std::string quote(std::string_view bytes, bool escape_single_quote) {
         }
         const char32_t cp = step.code_point;
         switch (cp) {
-            case U'\\': out += "\\\\"; break;
-            case U'"': out += "\\\""; break;
-            case U'\n': out += "\\n"; break;
-            case U'\r': out += "\\r"; break;
-            case U'\t': out += "\\t"; break;
-            case U'\0': out += "\\0"; break;
-            case U'\'':
-                out += escape_single_quote ? "\\'" : "'";
-                break;
-            default:
-                if (needs_unicode_escape(cp)) {
-                    append_unicode_escape(out, cp);
-                } else {
-                    out.append(bytes.substr(at, step.length));
-                }
+        case U'\\': out += "\\\\"; break;
+        case U'"': out += "\\\""; break;
+        case U'\n': out += "\\n"; break;
+        case U'\r': out += "\\r"; break;
+        case U'\t': out += "\\t"; break;
+        case U'\0': out += "\\0"; break;
+        case U'\'': out += escape_single_quote ? "\\'" : "'"; break;
+        default:
+            if (needs_unicode_escape(cp)) {
+                append_unicode_escape(out, cp);
+            } else {
+                out.append(bytes.substr(at, step.length));
+            }
         }
         at += step.length;
     }

@@ -20,7 +20,9 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
     int get() const { return fd_; }
 
@@ -34,18 +36,28 @@ private:
 std::expected<int, ReadFailure> open_for_reading(const char* name, StopCheck stop) {
     while (true) {
         const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0) return fd;
-        if (errno != EINTR) return std::unexpected(IoError::from_errno(errno));
-        if (stop.requested()) return std::unexpected(ReadStopped{});
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EINTR) {
+            return std::unexpected(IoError::from_errno(errno));
+        }
+        if (stop.requested()) {
+            return std::unexpected(ReadStopped{});
+        }
     }
 }
 
 // Reads of anything but a regular file block again as usual, so a FIFO that
 // has a writer is read to its end. Regular files ignore the flag: no calls.
 void block_on_reads(int fd, const struct stat* status) {
-    if (status != nullptr && S_ISREG(status->st_mode)) return;
+    if (status != nullptr && S_ISREG(status->st_mode)) {
+        return;
+    }
     int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (flags >= 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
 }
 
 // How the reading of a file ended.
@@ -53,8 +65,11 @@ enum class ReadEnd { reading, end_of_file, failed, invalid_utf8, stopped };
 
 }  // namespace
 
-std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop, std::size_t limit) {
-    if (path.find('\0') != std::string_view::npos) return std::unexpected(IoError::nul_in_path());
+std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop,
+                                                        std::size_t limit) {
+    if (path.find('\0') != std::string_view::npos) {
+        return std::unexpected(IoError::nul_in_path());
+    }
     // The path with its terminating NUL; most fit on the stack.
     char short_name[256];
     std::string long_name;
@@ -68,14 +83,18 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     }
 
     auto opened = open_for_reading(name, stop);
-    if (!opened) return pass_up(opened);
+    if (!opened) {
+        return pass_up(opened);
+    }
     FileDescriptor file(*opened);
 
-    struct stat status {};
+    struct stat status{};
     const bool stated = ::fstat(file.get(), &status) == 0;
     block_on_reads(file.get(), stated ? &status : nullptr);
     std::size_t expected_size = 0;
-    if (stated && status.st_size > 0) expected_size = static_cast<std::size_t>(status.st_size);
+    if (stated && status.st_size > 0) {
+        expected_size = static_cast<std::size_t>(status.st_size);
+    }
     // A read of a regular file returns less than asked only at its end: once
     // the size the system reported has arrived, a short read ends the file
     // without a second read to see it. (Files of the kernel's pseudo file
@@ -131,14 +150,16 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
         room = std::min(content.size(), limit - content.size());
     }
     switch (end) {
-        case ReadEnd::failed: return std::unexpected(IoError::from_errno(failure));
-        case ReadEnd::invalid_utf8: return std::unexpected(IoError::invalid_utf8());
-        case ReadEnd::stopped: return std::unexpected(ReadStopped{});
-        case ReadEnd::reading:
-        case ReadEnd::end_of_file: break;
+    case ReadEnd::failed: return std::unexpected(IoError::from_errno(failure));
+    case ReadEnd::invalid_utf8: return std::unexpected(IoError::invalid_utf8());
+    case ReadEnd::stopped: return std::unexpected(ReadStopped{});
+    case ReadEnd::reading:
+    case ReadEnd::end_of_file: break;
     }
     // The end of the file, or the limit, may cut the last character short.
-    if (checked != content.size()) return std::unexpected(IoError::invalid_utf8());
+    if (checked != content.size()) {
+        return std::unexpected(IoError::invalid_utf8());
+    }
     return content;
 }
 

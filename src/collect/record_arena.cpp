@@ -10,7 +10,9 @@ void* RecordArena::take_from_new_block(std::size_t bytes) {
     // than the next step gets a block of its own size.
     const std::size_t wanted = std::max(next_block_bytes_, bytes + sizeof(Block));
     void* memory = std::malloc(wanted);
-    if (memory == nullptr) throw std::bad_alloc();
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
     auto* block = static_cast<Block*>(memory);
     block->previous = last_;
     block->bytes = wanted;

@@ -17,7 +17,8 @@ public:
     RecordArena() noexcept = default;
     // The first block is sized for about `expected_bytes`, so that a model of
     // that size fits in one.
-    explicit RecordArena(std::size_t expected_bytes) noexcept : next_block_bytes_(block_size_for(expected_bytes)) {}
+    explicit RecordArena(std::size_t expected_bytes) noexcept
+        : next_block_bytes_(block_size_for(expected_bytes)) {}
     RecordArena(RecordArena&& other) noexcept
         : next_(std::exchange(other.next_, nullptr)),
           end_(std::exchange(other.end_, nullptr)),
@@ -45,8 +46,12 @@ public:
     T* allocate(std::size_t count) {
         static_assert(std::is_trivially_destructible_v<T>, "the arena runs no destructors");
         static_assert(alignof(T) <= alignof(std::max_align_t));
-        if (count == 0) return nullptr;
-        if (count > max_bytes / sizeof(T)) throw std::bad_array_new_length();
+        if (count == 0) {
+            return nullptr;
+        }
+        if (count > max_bytes / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
         return static_cast<T*>(take(count * sizeof(T), alignof(T)));
     }
 
@@ -68,7 +73,9 @@ private:
 
     void* take(std::size_t bytes, std::size_t alignment) {
         auto at = (reinterpret_cast<std::uintptr_t>(next_) + (alignment - 1)) & ~(alignment - 1);
-        if (next_ == nullptr || at + bytes > reinterpret_cast<std::uintptr_t>(end_)) return take_from_new_block(bytes);
+        if (next_ == nullptr || at + bytes > reinterpret_cast<std::uintptr_t>(end_)) {
+            return take_from_new_block(bytes);
+        }
         next_ = reinterpret_cast<char*>(at + bytes);
         return reinterpret_cast<void*>(at);
     }

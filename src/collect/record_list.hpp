@@ -62,7 +62,9 @@ public:
     ListBuilder& operator=(const ListBuilder&) = delete;
 
     void push_back(const T& value) {
-        if (size_ == capacity_) grow(capacity_ < 4 ? 4 : 2 * capacity_);
+        if (size_ == capacity_) {
+            grow(capacity_ < 4 ? 4 : 2 * capacity_);
+        }
         std::construct_at(data_ + size_, value);
         ++size_;
     }
@@ -73,7 +75,9 @@ private:
     // More values than were announced move the list.
     void grow(std::size_t count) {
         T* moved = arena_.allocate<T>(count);
-        if (size_ != 0) std::memcpy(static_cast<void*>(moved), data_, size_ * sizeof(T));
+        if (size_ != 0) {
+            std::memcpy(static_cast<void*>(moved), data_, size_ * sizeof(T));
+        }
         data_ = moved;
         capacity_ = count;
     }

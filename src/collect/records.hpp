@@ -139,7 +139,7 @@ struct ImportNamespace {
 
 struct FidlFile {
     KeepAlive text_owner;  // the parsed text
-    RecordArena arena;  // holds the lists below
+    RecordArena arena;     // holds the lists below
     std::optional<Package> package;
     List<ImportNamespace> namespaces;
     List<ImportModel> import_models;

@@ -39,7 +39,9 @@ private:
     template <class T>
     static void trim(std::vector<T>& stack) noexcept {
         stack.clear();
-        if (stack.capacity() * sizeof(T) > kept_bytes) std::vector<T>().swap(stack);
+        if (stack.capacity() * sizeof(T) > kept_bytes) {
+            std::vector<T>().swap(stack);
+        }
     }
 
     std::tuple<std::vector<Interface>, std::vector<TypeCollection>, std::vector<ImportNamespace>,
@@ -80,7 +82,9 @@ public:
     List<T> finish(RecordArena& arena) {
         const std::size_t count = size();
         T* placed = arena.allocate<T>(count);
-        if (count != 0) std::memcpy(static_cast<void*>(placed), begin(), count * sizeof(T));
+        if (count != 0) {
+            std::memcpy(static_cast<void*>(placed), begin(), count * sizeof(T));
+        }
         stack_.resize(base_);
         return {placed, count};
     }

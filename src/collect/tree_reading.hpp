@@ -24,13 +24,9 @@ inline Text node_text(std::string_view source, const Publisher& tree, NodeIndex 
 
 inline Rules rule_of(const Publisher& tree, NodeIndex node) { return tree.get_node(node).rule; }
 
-inline bool is_comment(Rules rule) {
-    return rule == Rules::comment || rule == Rules::multiline_comment;
-}
+inline bool is_comment(Rules rule) { return rule == Rules::comment || rule == Rules::multiline_comment; }
 
-inline bool is_bracket(Rules rule) {
-    return rule == Rules::open_bracket || rule == Rules::close_bracket;
-}
+inline bool is_bracket(Rules rule) { return rule == Rules::open_bracket || rule == Rules::close_bracket; }
 
 inline std::unexpected<FidlError> unexpected_node(const Publisher& tree, NodeIndex child,
                                                   std::string_view location) {
@@ -51,7 +47,9 @@ inline std::unexpected<FidlError> uninitialized(std::string_view what, std::stri
 inline std::size_t count_children(const Publisher& tree, NodeIndex node, Rules rule) {
     std::size_t count = 0;
     for (NodeIndex child : tree.children(node)) {
-        if (rule_of(tree, child) == rule) ++count;
+        if (rule_of(tree, child) == rule) {
+            ++count;
+        }
     }
     return count;
 }

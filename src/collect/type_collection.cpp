@@ -15,8 +15,8 @@ namespace velmora::collect {
 
 constexpr std::string_view location = "TypeCollection::new";
 
-Result<TypeCollection> build_type_collection(std::string_view source, const Publisher& tree,
-                                             NodeIndex node, BuildMemory& memory) {
+Result<TypeCollection> build_type_collection(std::string_view source, const Publisher& tree, NodeIndex node,
+                                             BuildMemory& memory) {
     const parser::Node collection_node = tree.get_node(node);
     TypeCollection collection{collection_node.start, collection_node.end, {}, {}, std::nullopt, {}, {}, {}};
     StagedList<TypeDef> typedef_list(memory.staging);
@@ -31,29 +31,37 @@ Result<TypeCollection> build_type_collection(std::string_view source, const Publ
     };
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_bracket(rule) || is_comment(rule)) continue;
+        if (is_bracket(rule) || is_comment(rule)) {
+            continue;
+        }
         switch (rule) {
-            case Rules::annotation_block:
-                if (auto set = set_annotations(collection.annotations, source, tree, child, memory); !set) {
-                    return pass_up(set);
-                }
-                break;
-            case Rules::variable_name: collection.name = node_text(source, tree, child); break;
-            case Rules::version:
-                if (auto set = set_version(collection.version, source, tree, child); !set) {
-                    return pass_up(set);
-                }
-                break;
-            case Rules::structure:
-                if (auto added = add(structures, build_structure, child); !added) return pass_up(added);
-                break;
-            case Rules::typedef_:
-                if (auto added = add(typedefs, build_type_def, child); !added) return pass_up(added);
-                break;
-            case Rules::enumeration:
-                if (auto added = add(enumerations, build_enumeration, child); !added) return pass_up(added);
-                break;
-            default: return unexpected_node(tree, child, location);
+        case Rules::annotation_block:
+            if (auto set = set_annotations(collection.annotations, source, tree, child, memory); !set) {
+                return pass_up(set);
+            }
+            break;
+        case Rules::variable_name: collection.name = node_text(source, tree, child); break;
+        case Rules::version:
+            if (auto set = set_version(collection.version, source, tree, child); !set) {
+                return pass_up(set);
+            }
+            break;
+        case Rules::structure:
+            if (auto added = add(structures, build_structure, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        case Rules::typedef_:
+            if (auto added = add(typedefs, build_type_def, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        case Rules::enumeration:
+            if (auto added = add(enumerations, build_enumeration, child); !added) {
+                return pass_up(added);
+            }
+            break;
+        default: return unexpected_node(tree, child, location);
         }
     }
     collection.typedefs = typedef_list.finish(memory.arena);

@@ -12,8 +12,7 @@ namespace velmora::collect {
 // The record of a `type_collection` node, each kind of member named once. A
 // collection without a name comes back with an empty name; the file builder
 // refuses it.
-Result<TypeCollection> build_type_collection(std::string_view source,
-                                             const parser::Publisher& tree,
+Result<TypeCollection> build_type_collection(std::string_view source, const parser::Publisher& tree,
                                              parser::NodeIndex node, BuildMemory& memory);
 
 }  // namespace velmora::collect

@@ -8,11 +8,15 @@ constexpr std::string_view location = "TypeDef::type_ref";
 
 Result<TypeRef> read_type_ref(std::string_view source, const Publisher& tree, NodeIndex node) {
     const parser::Node type_node = tree.get_node(node);
-    if (!tree.has_children(node)) return TypeRef{type_node.text(source), false};
+    if (!tree.has_children(node)) {
+        return TypeRef{type_node.text(source), false};
+    }
     parser::Pos suffix_start = type_node.end;
     for (NodeIndex child : tree.children(node)) {
         const parser::Node child_node = tree.get_node(child);
-        if (child_node.rule != Rules::array) return unexpected_node(tree, child, location);
+        if (child_node.rule != Rules::array) {
+            return unexpected_node(tree, child, location);
+        }
         suffix_start = child_node.start;
     }
     // The suffix takes in the blanks and comments before "[", so the name

@@ -17,7 +17,6 @@ struct TypeRef {
 
 // A `type_ref` node read into its parts: the name is the text before the
 // array suffix.
-Result<TypeRef> read_type_ref(std::string_view source, const parser::Publisher& tree,
-                              parser::NodeIndex node);
+Result<TypeRef> read_type_ref(std::string_view source, const parser::Publisher& tree, parser::NodeIndex node);
 
 }  // namespace velmora::collect

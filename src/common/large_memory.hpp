@@ -90,7 +90,9 @@ public:
     }
     // Drops the elements from `count` on; the room stays.
     void truncate(std::size_t count) noexcept {
-        if (count < size_) size_ = count;
+        if (count < size_) {
+            size_ = count;
+        }
     }
     // Gives back the room past the last element.
     void shrink_to_fit() { set_capacity(size_); }
@@ -112,7 +114,9 @@ public:
 private:
     [[gnu::noinline]] void grow() { set_capacity(size_ < 8 ? 16 : size_ * 2); }
     void set_capacity(std::size_t count) {
-        if (count > std::size_t(-1) / sizeof(T)) throw std::bad_array_new_length();
+        if (count > std::size_t(-1) / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
         block_ = resize_block(block_, size_ * sizeof(T), count * sizeof(T));
         capacity_ = block_.bytes / sizeof(T);
     }
@@ -135,7 +139,9 @@ public:
             // calloc hands out fresh pages of its own mappings without
             // clearing them again.
             small_.reset(static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T))));
-            if (!small_) throw std::bad_alloc();
+            if (!small_) {
+                throw std::bad_alloc();
+            }
             data_ = small_.get();
         } else {
             data_ = static_cast<T*>(map_large_block(bytes));
@@ -151,7 +157,9 @@ public:
 
     // Gives the memory back; the array is empty afterwards.
     void reset() noexcept {
-        if (data_ != nullptr && !small_) unmap_large_block(data_, count_ * sizeof(T));
+        if (data_ != nullptr && !small_) {
+            unmap_large_block(data_, count_ * sizeof(T));
+        }
         small_.reset();
         data_ = nullptr;
         count_ = 0;

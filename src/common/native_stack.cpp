@@ -33,12 +33,16 @@ rlim_t main_stack_limit() noexcept {
 
 bool read_bounds(StackBounds& bounds) noexcept {
     pthread_attr_t attributes;
-    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) return false;
+    if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) {
+        return false;
+    }
     void* low = nullptr;
     std::size_t size = 0;
     const bool read = ::pthread_attr_getstack(&attributes, &low, &size) == 0;
     ::pthread_attr_destroy(&attributes);
-    if (!read || low == nullptr || size == 0) return false;
+    if (!read || low == nullptr || size == 0) {
+        return false;
+    }
     bounds.low = reinterpret_cast<std::uintptr_t>(low);
     bounds.high = bounds.low + size;
     return true;
@@ -48,7 +52,9 @@ const KnownStack& thread_stack() noexcept {
     if (!known.read) {
         known.read = true;
         known.main_thread = ::gettid() == ::getpid();
-        if (known.main_thread) known.limit = main_stack_limit();
+        if (known.main_thread) {
+            known.limit = main_stack_limit();
+        }
         known.readable = read_bounds(known.bounds);
     } else if (known.main_thread) {
         rlim_t limit = main_stack_limit();

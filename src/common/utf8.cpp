@@ -12,7 +12,9 @@ namespace velmora {
 Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
     const unsigned char lead = byte(0);
-    if (lead < 0x80) return {1, true, lead};
+    if (lead < 0x80) {
+        return {1, true, lead};
+    }
 
     // Sequence length and the allowed range of the second byte.
     std::size_t length = 0;
@@ -44,13 +46,17 @@ Utf8Step utf8_step(std::string_view bytes, std::size_t at) noexcept {
     std::size_t taken = 1;
     while (taken < length && at + taken < bytes.size()) {
         const unsigned char next = byte(taken);
-        if (next < low || next > high) break;
+        if (next < low || next > high) {
+            break;
+        }
         code_point = (code_point << 6U) | (next & 0x3FU);
         low = 0x80;
         high = 0xBF;
         ++taken;
     }
-    if (taken < length) return {taken, false, 0};
+    if (taken < length) {
+        return {taken, false, 0};
+    }
     return {length, true, code_point};
 }
 
@@ -62,22 +68,28 @@ Utf8Prefix well_formed_utf8_prefix(std::string_view bytes) noexcept {
 #if defined(__SSE2__)
         while (bytes.size() - at >= 64) {
             const char* p = bytes.data() + at;
-            const __m128i any = _mm_or_si128(
-                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
-                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
-            if (_mm_movemask_epi8(any) != 0) break;
+            const __m128i any =
+                _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))),
+                             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48))));
+            if (_mm_movemask_epi8(any) != 0) {
+                break;
+            }
             at += 64;
         }
 #endif
         while (bytes.size() - at >= 32) {
             std::uint64_t chunks[4];
             std::memcpy(chunks, bytes.data() + at, sizeof chunks);
-            if (((chunks[0] | chunks[1] | chunks[2] | chunks[3]) & 0x8080808080808080ULL) != 0) break;
+            if (((chunks[0] | chunks[1] | chunks[2] | chunks[3]) & 0x8080808080808080ULL) != 0) {
+                break;
+            }
             at += 32;
         }
-        if (at == bytes.size()) break;
+        if (at == bytes.size()) {
+            break;
+        }
         if (bytes.size() - at >= 8) {
             std::uint64_t chunk;
             std::memcpy(&chunk, bytes.data() + at, sizeof chunk);
@@ -99,7 +111,9 @@ Utf8Prefix well_formed_utf8_prefix(std::string_view bytes) noexcept {
     return {at, false};
 }
 
-bool is_valid_utf8(std::string_view bytes) noexcept { return well_formed_utf8_prefix(bytes).length == bytes.size(); }
+bool is_valid_utf8(std::string_view bytes) noexcept {
+    return well_formed_utf8_prefix(bytes).length == bytes.size();
+}
 
 std::string lossy_utf8(std::string_view bytes) {
     static constexpr std::string_view replacement = "\xEF\xBF\xBD";
@@ -111,7 +125,9 @@ std::string lossy_utf8(std::string_view bytes) {
         const std::size_t valid = well_formed_utf8_prefix(bytes.substr(at)).length;
         text.append(bytes.substr(at, valid));
         at += valid;
-        if (at == bytes.size()) break;
+        if (at == bytes.size()) {
+            break;
+        }
         text.append(replacement);
         at += utf8_step(bytes, at).length;
     }

@@ -31,9 +31,13 @@ constexpr std::size_t checked_need = std::size_t{16} << 20;
 // takes before matching anything, rather than after reading it part way.
 void check_memory_for(Pos length) {
     const std::size_t need = least_parse_bytes(length);
-    if (need < checked_need) return;
+    if (need < checked_need) {
+        return;
+    }
     std::optional<std::uint64_t> room = memory_room();
-    if (!room || *room >= need) return;
+    if (!room || *room >= need) {
+        return;
+    }
     throw MemoryShortage("a text of " + byte_size(length) + " needs at least " + byte_size(need) +
                          " of memory to be parsed; " + byte_size(*room) + " are available");
 }
@@ -42,7 +46,9 @@ void check_memory_for(Pos length) {
 
 void ran_out_of_memory(Pos length, std::size_t held) {
     std::string message = "parsing a text of " + byte_size(length) + " ran out of memory";
-    if (held != 0) message += " after taking " + byte_size(held);
+    if (held != 0) {
+        message += " after taking " + byte_size(held);
+    }
     throw MemoryShortage(message);
 }
 
@@ -62,7 +68,9 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
     Source source(text);
     check_memory_for(source.length());
     if (options.predict) {
-        if (std::optional<Publisher> predicted = predict(source)) return {std::move(predicted), Cutoff::none};
+        if (std::optional<Publisher> predicted = predict(source)) {
+            return {std::move(predicted), Cutoff::none};
+        }
     }
     Parsed parsed;
     Match outcome{false, 0};
@@ -75,7 +83,9 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
             if (outcome.matched && outcome.end == source.length() && !context.stopped()) {
                 context.release_memo();
                 parsed.tree = prune(context.store());
-                if (!parsed.tree) parsed.cutoff = Cutoff::node_limit;
+                if (!parsed.tree) {
+                    parsed.cutoff = Cutoff::node_limit;
+                }
             }
         } catch (const std::bad_alloc&) {
             held = context.reserved_bytes();

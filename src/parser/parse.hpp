@@ -49,6 +49,7 @@ struct Parsed {
     std::optional<Publisher> tree;
     Cutoff cutoff = Cutoff::none;
 };
-Parsed parse_with_cutoff(std::string_view text, FailureSink sink = write_to_stdout, ParseOptions options = {});
+Parsed parse_with_cutoff(std::string_view text, FailureSink sink = write_to_stdout,
+                         ParseOptions options = {});
 
 }  // namespace velmora::parser

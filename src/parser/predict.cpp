@@ -92,7 +92,9 @@ private:
 
     // Whether an evaluation of one of `rules` at `at` can do more than fail
     // at once.
-    bool may_begin(RuleMask rules, Pos at) const noexcept { return ((*admitted_)[s_.byte_or_end(at)] & rules) != 0; }
+    bool may_begin(RuleMask rules, Pos at) const noexcept {
+        return ((*admitted_)[s_.byte_or_end(at)] & rules) != 0;
+    }
     bool may_begin(Rules rule, Pos at) const noexcept { return may_begin(rule_bit(rule), at); }
     bool next_is(Pos at, char c) const noexcept { return s_.is_byte(at, static_cast<std::uint8_t>(c)); }
     bool byte(Pos& at, char c) const noexcept {
@@ -299,9 +301,7 @@ private:
     bool float_(Pos& at);
     bool integer(Pos& at);
     // ( "+" / "-" )?: always matches; without a sign it leaves no node.
-    bool sign(Pos& at) {
-        return !(next_is(at, '+') || next_is(at, '-')) || leaf(Rules::sign, at, at + 1);
-    }
+    bool sign(Pos& at) { return !(next_is(at, '+') || next_is(at, '-')) || leaf(Rules::sign, at, at + 1); }
     bool digits(Pos& at) {
         Pos end = skip_digits(s_, at);
         return end != at && leaf(Rules::digits, at, end);
@@ -319,7 +319,9 @@ private:
     // nest a few frames deep. The floor is asked for at the first exponent
     // (it may cost a system call), as seen from where the reading began.
     bool below_stack_floor() noexcept {
-        if (stack_floor_ == 0) stack_floor_ = velmora::stack_floor(stack_margin, stack_start_);
+        if (stack_floor_ == 0) {
+            stack_floor_ = velmora::stack_floor(stack_margin, stack_start_);
+        }
         return stack_address() < stack_floor_;
     }
     std::uintptr_t stack_start_ = stack_address();
@@ -381,8 +383,8 @@ bool Reader::import_namespace(Pos& at) {
         return false;
     }
     Attempt node(out_, Rules::import_namespace, at);
-    if (!(gap(p) && type_ref(p) && wildcard(p) && gap(p) && literal(p, "from") && gap(p) &&
-          file_path(p) && line_tail(p))) {
+    if (!(gap(p) && type_ref(p) && wildcard(p) && gap(p) && literal(p, "from") && gap(p) && file_path(p) &&
+          line_tail(p))) {
         return false;
     }
     return node.keep(at, p);
@@ -732,7 +734,8 @@ bool Reader::float_(Pos& at) {
     // then the fraction's "." and digit must follow them directly.
     Pos unsigned_at = next_is(at, '+') || next_is(at, '-') ? at + 1 : at;
     if (Pos after_digits = skip_digits(s_, unsigned_at);
-        after_digits != unsigned_at && !(next_is(after_digits, '.') && has_class(s_, after_digits + 1, digit_byte))) {
+        after_digits != unsigned_at &&
+        !(next_is(after_digits, '.') && has_class(s_, after_digits + 1, digit_byte))) {
         return false;
     }
     Pos p = at;

@@ -122,7 +122,8 @@ bool Replay::take_hit() {
         return false;
     }
     suspended_.push_back(now_);
-    now_ = {hit.target, hit.target + 1,
+    now_ = {hit.target,
+            hit.target + 1,
             raw_.first_hit_after(hit.target),
             target.depth,
             static_cast<std::int64_t>(depth) - std::int64_t{target.depth},

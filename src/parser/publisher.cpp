@@ -22,7 +22,9 @@ thread_local SpareNodes spare_nodes;
 }  // namespace
 
 Publisher::Publisher(std::size_t capacity) {
-    if (capacity < 1) capacity = 1;
+    if (capacity < 1) {
+        capacity = 1;
+    }
     Block& spare = spare_nodes.block;
     if (spare.data != nullptr && spare.bytes / sizeof(Stored) >= capacity) {
         nodes_.adopt(std::exchange(spare, Block{}));
@@ -35,7 +37,9 @@ Publisher::Publisher(std::size_t capacity) {
 Publisher::~Publisher() {
     Block block = nodes_.release();
     Block& spare = spare_nodes.block;
-    if (block.bytes < large_block_bytes && block.bytes > spare.bytes) std::swap(block, spare);
+    if (block.bytes < large_block_bytes && block.bytes > spare.bytes) {
+        std::swap(block, spare);
+    }
     free_block(block);
 }
 

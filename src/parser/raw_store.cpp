@@ -19,8 +19,8 @@ void RawStore::add_hit(NodeIndex child) {
 }
 
 std::size_t RawStore::first_hit_after(NodeIndex node) const {
-    auto it = std::partition_point(hits_.begin(), hits_.end(),
-                                   [&](const Hit& hit) { return hit.at <= node; });
+    auto it =
+        std::partition_point(hits_.begin(), hits_.end(), [&](const Hit& hit) { return hit.at <= node; });
     return static_cast<std::size_t>(it - hits_.begin());
 }
 

@@ -93,8 +93,8 @@ Match match_interface(NodeIndex node, Context& c, const Source& s, Pos p) {
         .ws()
         .maybe(ref::version)
         .ws()
-        .repeat_each_then_ws(
-            std::array{ref::method, ref::typedef_, ref::structure, ref::attribute, ref::enumeration})
+        .repeat_each_then_ws(std::array{ref::method, ref::typedef_, ref::structure, ref::attribute,
+                                        ref::enumeration})
         .ws()
         .rule(ref::close_bracket)
         .line_tail();
@@ -181,8 +181,7 @@ Match match_method(NodeIndex node, Context& c, const Source& s, Pos p) {
 }
 
 namespace {
-Match parameter_block(std::string_view keyword, NodeIndex node, Context& c, const Source& s,
-                      Pos p) {
+Match parameter_block(std::string_view keyword, NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
     seq.maybe(ref::annotation_block)
         .ws()
@@ -268,12 +267,7 @@ Match match_enum_value(NodeIndex node, Context& c, const Source& s, Pos p) {
 
 Match match_variable_declaration(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.maybe(ref::annotation_block)
-        .ws()
-        .rule(ref::type_ref)
-        .ws()
-        .rule(ref::variable_name)
-        .line_tail();
+    seq.maybe(ref::annotation_block).ws().rule(ref::type_ref).ws().rule(ref::variable_name).line_tail();
     return seq.result();
 }
 
@@ -297,11 +291,7 @@ Match match_annotation_block(NodeIndex node, Context& c, const Source& s, Pos p)
 
 Match match_annotation(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
-    seq.literal("@")
-        .rule(ref::annotation_name)
-        .blanks()
-        .literal(":")
-        .rule(ref::annotation_content);
+    seq.literal("@").rule(ref::annotation_name).blanks().literal(":").rule(ref::annotation_content);
     return seq.result();
 }
 
@@ -333,13 +323,9 @@ Match match_multiline_comment(NodeIndex, Context&, const Source& s, Pos p) {
 
 Match match_name(NodeIndex, Context&, const Source& s, Pos p) { return identifier(s, p); }
 
-Match match_open_bracket(NodeIndex, Context&, const Source& s, Pos p) {
-    return s.match_byte(p, '{');
-}
+Match match_open_bracket(NodeIndex, Context&, const Source& s, Pos p) { return s.match_byte(p, '{'); }
 
-Match match_close_bracket(NodeIndex, Context&, const Source& s, Pos p) {
-    return s.match_byte(p, '}');
-}
+Match match_close_bracket(NodeIndex, Context&, const Source& s, Pos p) { return s.match_byte(p, '}'); }
 
 Match match_file_path(NodeIndex, Context&, const Source& s, Pos p) {
     if (!s.is_byte(p, '"')) {
@@ -349,9 +335,7 @@ Match match_file_path(NodeIndex, Context&, const Source& s, Pos p) {
     return end != 0 ? Match{true, end} : Match{false, p};
 }
 
-Match match_wildcard(NodeIndex, Context&, const Source& s, Pos p) {
-    return s.match_literal(p, ".*");
-}
+Match match_wildcard(NodeIndex, Context&, const Source& s, Pos p) { return s.match_literal(p, ".*"); }
 
 Match match_number(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
@@ -407,9 +391,7 @@ Match match_fraction(NodeIndex node, Context& c, const Source& s, Pos p) {
 Match match_exponent(NodeIndex node, Context& c, const Source& s, Pos p) {
     Sequence seq(node, c, s, p);
     seq.inline_ws()
-        .group([&](Pos at) {
-            return s.is_byte(at, 'E') ? Match{true, at + 1} : s.match_byte(at, 'e');
-        })
+        .group([&](Pos at) { return s.is_byte(at, 'E') ? Match{true, at + 1} : s.match_byte(at, 'e'); })
         .inline_ws()
         .rule(ref::integer);
     return seq.result();

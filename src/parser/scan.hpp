@@ -77,7 +77,8 @@ ByteMask in_classes(Bytes chunk) {
     // A range is one unsigned comparison after a shift of its low end to 0.
     if constexpr ((classes & name_start_byte) != 0) {
         const Bytes folded = chunk | 0x20;  // 'A' to 'Z' onto 'a' to 'z', nothing else into them
-        in |= (folded - static_cast<unsigned char>('a') <= static_cast<unsigned char>('z' - 'a')) | (chunk == '_');
+        in |= (folded - static_cast<unsigned char>('a') <= static_cast<unsigned char>('z' - 'a')) |
+              (chunk == '_');
     }
     if constexpr ((classes & digit_byte) != 0) {
         in |= chunk - static_cast<unsigned char>('0') <= static_cast<unsigned char>('9' - '0');
@@ -125,7 +126,9 @@ inline Pos skip_digits(const Source& s, Pos p) { return skip_class_run<digit_byt
 
 // The end of the name that starts at `p` (a name-start byte), past its
 // letters, digits and underscores.
-inline Pos skip_name_rest(const Source& s, Pos p) { return skip_class_run<name_start_byte | digit_byte>(s, p); }
+inline Pos skip_name_rest(const Source& s, Pos p) {
+    return skip_class_run < name_start_byte | digit_byte > (s, p);
+}
 
 // ( " " / "\t" / "\r" / "\n" )*
 inline Pos blanks(const Source& s, Pos p) { return skip_class_run<ws_bytes>(s, p); }

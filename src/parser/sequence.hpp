@@ -41,12 +41,8 @@ public:
     Pos skip_ws(Pos position) const { return parser::skip_ws(node_, context_, source_, position); }
 
     Sequence& literal(std::string_view text) { return require(source_.match_literal(at_, text)); }
-    Sequence& rule(RuleRef callee) {
-        return ok_ ? require(invoke(callee, at_)) : *this;
-    }
-    Sequence& maybe(RuleRef callee) {
-        return ok_ ? allow(invoke(callee, at_)) : *this;
-    }
+    Sequence& rule(RuleRef callee) { return ok_ ? require(invoke(callee, at_)) : *this; }
+    Sequence& maybe(RuleRef callee) { return ok_ ? allow(invoke(callee, at_)) : *this; }
     Sequence& ws() {
         if (ok_) {
             at_ = parser::skip_ws(node_, context_, source_, at_);

@@ -36,9 +36,7 @@ public:
 
     // The byte at a position, or 256 at and past the end: an index into
     // tables of 257 entries.
-    unsigned byte_or_end(Pos position) const noexcept {
-        return position < length_ ? raw(position) : 256U;
-    }
+    unsigned byte_or_end(Pos position) const noexcept { return position < length_ ? raw(position) : 256U; }
 
     bool is_byte(Pos position, std::uint8_t byte) const noexcept {
         return position < length_ && raw(position) == byte;
@@ -66,15 +64,12 @@ public:
         return true;
     }
     Match match_literal(Pos position, std::string_view literal) const noexcept {
-        return has_literal(position, literal)
-                   ? Match{true, position + static_cast<Pos>(literal.size())}
-                   : Match{false, position};
+        return has_literal(position, literal) ? Match{true, position + static_cast<Pos>(literal.size())}
+                                              : Match{false, position};
     }
 
 private:
-    std::uint8_t raw(Pos position) const noexcept {
-        return static_cast<std::uint8_t>(bytes_[position]);
-    }
+    std::uint8_t raw(Pos position) const noexcept { return static_cast<std::uint8_t>(bytes_[position]); }
 
     std::string_view bytes_;
     Pos length_;

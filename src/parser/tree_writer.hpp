@@ -46,9 +46,7 @@ public:
     }
     void set_rule(NodeIndex node, Rules rule) noexcept { nodes_[node].rule = rule; }
     // Takes back `node` and everything written after it.
-    void drop(NodeIndex node) noexcept {
-        nodes_.truncate(node);
-    }
+    void drop(NodeIndex node) noexcept { nodes_.truncate(node); }
 
 private:
     // The index of the next node; the limit is checked only when the store

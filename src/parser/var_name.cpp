@@ -21,8 +21,7 @@ std::size_t least_parse_bytes(Pos length) {
     return Cache::head_bytes(length) + initial_node_capacity(length) * (sizeof(RawNode) + sizeof(NodeIndex));
 }
 
-Cache::Cache(Pos length, std::size_t node_capacity)
-    : heads_(head_bytes(length) / sizeof(NodeIndex)) {
+Cache::Cache(Pos length, std::size_t node_capacity) : heads_(head_bytes(length) / sizeof(NodeIndex)) {
     links_.reserve(node_capacity);
     links_.push_back(0);  // the root is never a memo entry
 }
@@ -123,8 +122,8 @@ void Context::release_memo() {
     store_.connect(node);
 }
 
-Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
-                    Pos position, RuleBody body) {
+Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
+                    RuleBody body) {
     NodeIndex node = context.open_evaluation(rule, parent, source, position);
     if (node == Context::no_node) {
         return {false, position};

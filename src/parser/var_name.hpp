@@ -19,9 +19,7 @@ class Context;
 // One bit per rule identifier.
 using RuleMask = std::uint64_t;
 static_assert(rule_count <= 64);
-constexpr RuleMask rule_bit(Rules rule) noexcept {
-    return RuleMask{1} << static_cast<unsigned>(rule);
-}
+constexpr RuleMask rule_bit(Rules rule) noexcept { return RuleMask{1} << static_cast<unsigned>(rule); }
 
 // The bytes at which a rule can begin a match, and whether it can match
 // empty (so also at the end of the text).
@@ -228,16 +226,16 @@ std::size_t least_parse_bytes(Pos length);
 
 // The memo miss of `invoke_rule`: creates the node, runs the body, records
 // the outcome.
-Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
-                    Pos position, RuleBody body);
+Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
+                    RuleBody body);
 
 // Evaluates `rule` at `position` at most once per parse. A memo hit attaches
 // the cached node to `parent` and returns the cached match without running
 // the body; a miss creates the node (pre-order index), runs the body, records
 // the outcome in node and memo (failures too) and attaches the node.
 // Inline, because most invocations end here: skipped or found in the memo.
-inline Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source,
-                         Pos position, RuleBody body) {
+inline Match invoke_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
+                         RuleBody body) {
     if (!context.may_begin(rule_bit(rule), source, position)) {
         return {false, position};
     }

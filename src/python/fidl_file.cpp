@@ -28,10 +28,14 @@ const binding::Signature new_from_string_signature{"FidlFile.new_from_string()",
 
 PyObject* fidl_file_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
     PyObject* argument[1];
-    if (!binding::match_tuple(constructor_signature, args, kwargs, argument)) return nullptr;
+    if (!binding::match_tuple(constructor_signature, args, kwargs, argument)) {
+        return nullptr;
+    }
     Py_ssize_t size = 0;
     const char* path = binding::text_argument(argument[0], "file_path", &size);
-    if (path == nullptr) return nullptr;
+    if (path == nullptr) {
+        return nullptr;
+    }
     return binding::guarded([&] {
         std::string_view text(path, static_cast<std::size_t>(size));
         return wrap_file(load_fidl_file(text, std::string(text)));
@@ -40,17 +44,23 @@ PyObject* fidl_file_new(PyTypeObject*, PyObject* args, PyObject* kwargs) {
 
 PyObject* new_from_string(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* argument[1];
-    if (!binding::match_fastcall(new_from_string_signature, args, nargs, kwnames, argument)) return nullptr;
+    if (!binding::match_fastcall(new_from_string_signature, args, nargs, kwnames, argument)) {
+        return nullptr;
+    }
     Py_ssize_t size = 0;
     const char* text = binding::text_argument(argument[0], "file_string", &size);
-    if (text == nullptr) return nullptr;
+    if (text == nullptr) {
+        return nullptr;
+    }
     return binding::guarded([&] {
         const std::string_view utf8(text, static_cast<std::size_t>(size));
         // The UTF-8 form belongs to the str object, which the model keeps. An
         // instance of a str subclass could hold the model in its __dict__: a
         // cycle through native references that the collector cannot see. Its
         // text is copied instead.
-        if (PyUnicode_CheckExact(argument[0])) return wrap_file(load_fidl_text(utf8, binding::keep_alive(argument[0])));
+        if (PyUnicode_CheckExact(argument[0])) {
+            return wrap_file(load_fidl_text(utf8, binding::keep_alive(argument[0])));
+        }
         auto copy = std::make_shared<const std::string>(utf8);
         return wrap_file(load_fidl_text(*copy, copy));
     });

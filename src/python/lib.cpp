@@ -51,20 +51,28 @@ PyMethodDef respond_42_def = {
 // Appends `name` to the module's __all__ (made on first use) and binds it.
 bool add_entry(PyObject* module, const char* name, PyObject* value) {
     PyObject* found = nullptr;
-    if (PyObject_GetOptionalAttrString(module, "__all__", &found) < 0) return false;
+    if (PyObject_GetOptionalAttrString(module, "__all__", &found) < 0) {
+        return false;
+    }
     Ref all = Ref::steal(found);
     if (!all) {
         all = Ref::steal(PyList_New(0));
-        if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) return false;
+        if (!all || PyObject_SetAttrString(module, "__all__", all.get()) < 0) {
+            return false;
+        }
     }
     Ref entry_name = Ref::steal(PyUnicode_FromString(name));
-    if (!entry_name || PyList_Append(all.get(), entry_name.get()) < 0) return false;
+    if (!entry_name || PyList_Append(all.get(), entry_name.get()) < 0) {
+        return false;
+    }
     return PyObject_SetAttrString(module, name, value) == 0;
 }
 
 Ref make_function(PyObject* module, PyMethodDef* def) {
     Ref module_name = Ref::steal(PyModule_GetNameObject(module));
-    if (!module_name) return {};
+    if (!module_name) {
+        return {};
+    }
     return Ref::steal(PyCMethod_New(def, module, module_name.get(), nullptr));
 }
 
@@ -72,25 +80,33 @@ Ref make_function(PyObject* module, PyMethodDef* def) {
 // exception set, and none of them kept, when one could not be made.
 bool make_process_objects() {
     const bool made = binding::fault_exception_type() != nullptr && make_classes(process_objects);
-    if (!made) process_objects.release();
+    if (!made) {
+        process_objects.release();
+    }
     return made;
 }
 
 bool add_entries(PyObject* module) {
     Ref respond = make_function(module, &respond_42_def);
-    if (!respond || !add_entry(module, "_respond_42", respond.get())) return false;
+    if (!respond || !add_entry(module, "_respond_42", respond.get())) {
+        return false;
+    }
     for (const ModuleEntry& entry : module_entries()) {
         Ref value = entry.kind == ModuleEntry::Kind::function
                         ? make_function(module, entry.function)
                         : Ref::borrow(process_objects.type(entry.class_id));
-        if (!value || !add_entry(module, entry.name, value.get())) return false;
+        if (!value || !add_entry(module, entry.name, value.get())) {
+            return false;
+        }
     }
     return true;
 }
 
 PyObject* init_module() {
     std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-    if (id == -1) return nullptr;
+    if (id == -1) {
+        return nullptr;
+    }
     std::int64_t expected = -1;
     if (!owner_interpreter.compare_exchange_strong(expected, id) && expected != id) {
         PyErr_SetString(PyExc_ImportError,
@@ -98,17 +114,25 @@ PyObject* init_module() {
                         "interpreter that first imported it");
         return nullptr;
     }
-    if (module_object != nullptr) return Py_NewRef(module_object);
+    if (module_object != nullptr) {
+        return Py_NewRef(module_object);
+    }
 
     // With the stable ABI this passes its version, which every later
     // interpreter accepts.
     Ref module = Ref::steal(PyModule_Create(&module_def));
-    if (!module) return nullptr;
+    if (!module) {
+        return nullptr;
+    }
 #ifdef Py_GIL_DISABLED
     // The module relies on the GIL: a free-threaded interpreter turns it on.
-    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) return nullptr;
+    if (PyUnstable_Module_SetGIL(module.get(), Py_MOD_GIL_USED) < 0) {
+        return nullptr;
+    }
 #endif
-    if (!make_process_objects()) return nullptr;
+    if (!make_process_objects()) {
+        return nullptr;
+    }
     if (!add_entries(module.get())) {
         process_objects.release();
         return nullptr;

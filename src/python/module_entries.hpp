@@ -13,8 +13,8 @@ struct ModuleEntry {
     enum class Kind { function, type };
     const char* name;
     Kind kind;
-    PyMethodDef* function;        // for functions: bound to the module
-    ClassId class_id;             // for classes: which type object
+    PyMethodDef* function;  // for functions: bound to the module
+    ClassId class_id;       // for classes: which type object
 };
 
 std::span<const ModuleEntry> module_entries();

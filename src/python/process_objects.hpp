@@ -26,7 +26,9 @@ struct ProcessObjects {
     // The exception of the failure that called for it stays set.
     void release() noexcept {
         PyObject* pending = PyErr_GetRaisedException();
-        for (PyObject*& type_object : types) Py_CLEAR(type_object);
+        for (PyObject*& type_object : types) {
+            Py_CLEAR(type_object);
+        }
         Py_CLEAR(fault_type);
         Py_CLEAR(path_class);
         PyErr_SetRaisedException(pending);

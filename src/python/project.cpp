@@ -28,7 +28,9 @@ LoadResult<std::vector<view::FidlFile>> load_paths(const std::vector<std::string
     files.reserve(paths.size());
     for (const std::string& path : paths) {
         auto loaded = load_fidl_file(path, lossy_utf8(path));
-        if (!loaded) return pass_up(loaded);
+        if (!loaded) {
+            return pass_up(loaded);
+        }
         files.push_back(std::move(*loaded));
     }
     return files;
@@ -46,10 +48,14 @@ PyObject* load_project(std::string_view dir) {
         return nullptr;
     }
     Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(files->size())));
-    if (!list) return nullptr;
+    if (!list) {
+        return nullptr;
+    }
     for (std::size_t i = 0; i < files->size(); ++i) {
         PyObject* file = new_fidl_file_object(std::move((*files)[i]));
-        if (file == nullptr) return nullptr;
+        if (file == nullptr) {
+            return nullptr;
+        }
         binding::fill_new_list(list.get(), static_cast<Py_ssize_t>(i), file);
     }
     return list.release();
@@ -60,7 +66,9 @@ const std::string doc = binding::text_signature_doc(signature);
 
 PyObject* load_fidl_project(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     PyObject* argument[1];
-    if (!binding::match_fastcall(signature, args, nargs, kwnames, argument)) return nullptr;
+    if (!binding::match_fastcall(signature, args, nargs, kwnames, argument)) {
+        return nullptr;
+    }
     Ref path = Ref::steal(PyOS_FSPath(argument[0]));
     if (!path) {
         binding::name_argument_in_type_error("dir");
@@ -73,7 +81,9 @@ PyObject* load_fidl_project(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
     Ref encoded = Ref::steal(PyUnicode_EncodeFSDefault(path.get()));
     char* bytes = nullptr;
     Py_ssize_t size = 0;
-    if (!encoded || PyBytes_AsStringAndSize(encoded.get(), &bytes, &size) < 0) return nullptr;
+    if (!encoded || PyBytes_AsStringAndSize(encoded.get(), &bytes, &size) < 0) {
+        return nullptr;
+    }
     std::string_view dir(bytes, static_cast<std::size_t>(size));
     return binding::guarded([&] { return load_project(dir); });
 }

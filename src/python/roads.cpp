@@ -28,7 +28,9 @@ public:
 
 private:
     static void write(void* context, std::string_view line) {
-        if (!binding::write_to_python_stream("stdout", line)) static_cast<RefusalLine*>(context)->raised_ = true;
+        if (!binding::write_to_python_stream("stdout", line)) {
+            static_cast<RefusalLine*>(context)->raised_ = true;
+        }
     }
 
     bool raised_ = false;
@@ -43,8 +45,12 @@ bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
 LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
     RefusalLine line;
     std::optional<parser::Publisher> tree = parser::parse(text, line.sink());
-    if (tree) return std::move(*tree);
-    if (line.raised()) return std::unexpected(PythonRaised{});
+    if (tree) {
+        return std::move(*tree);
+    }
+    if (line.raised()) {
+        return std::unexpected(PythonRaised{});
+    }
     return std::unexpected(refused());
 }
 
@@ -61,17 +67,25 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
     // The model's texts view the content, so the model keeps it.
     auto text = std::make_shared<const std::string>(std::move(*content));
     auto tree = parse_text(*text, [&] { return FidlError::file_parse_failed(std::move(display_path)); });
-    if (!tree) return pass_up(tree);
+    if (!tree) {
+        return pass_up(tree);
+    }
     auto model = collect::build_fidl_records(*text, *tree, text);
-    if (!model) return pass_up(model);
+    if (!model) {
+        return pass_up(model);
+    }
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
 LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner) {
     auto tree = parse_text(text, [&] { return FidlError::source_parse_failed(std::string(text)); });
-    if (!tree) return pass_up(tree);
+    if (!tree) {
+        return pass_up(tree);
+    }
     auto model = collect::build_fidl_records(text, *tree, std::move(owner));
-    if (!model) return pass_up(model);
+    if (!model) {
+        return pass_up(model);
+    }
     return view::view_of(std::move(*model));
 }
 

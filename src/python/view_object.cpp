@@ -15,7 +15,9 @@ PyObject* path_class() {
     PyObject*& cached = process_objects.path_class;
     if (cached == nullptr) {
         Ref pathlib = Ref::steal(PyImport_ImportModule("pathlib"));
-        if (!pathlib) return nullptr;
+        if (!pathlib) {
+            return nullptr;
+        }
         cached = PyObject_GetAttrString(pathlib.get(), "Path");
     }
     return cached;
@@ -32,7 +34,9 @@ freefunc view_free = nullptr;
 
 PyObject* wrap_record(PyObject* type, KeepAlive owner, const void* record) {
     PyObject* self = view_alloc(reinterpret_cast<PyTypeObject*>(type), 0);
-    if (self == nullptr) return nullptr;
+    if (self == nullptr) {
+        return nullptr;
+    }
     auto* object = reinterpret_cast<ViewObject*>(self);
     new (&object->owner) KeepAlive(std::move(owner));
     object->record = record;
@@ -52,12 +56,16 @@ PyObject* to_python(std::string_view text, const KeepAlive&) {
 
 PyObject* to_python(const collect::PathBytes& path, const KeepAlive&) {
     PyObject* cls = path_class();
-    if (cls == nullptr) return nullptr;
+    if (cls == nullptr) {
+        return nullptr;
+    }
     const std::string_view bytes = path.bytes;
     auto size = static_cast<Py_ssize_t>(bytes.size());
     Ref text = Ref::steal(is_valid_utf8(bytes) ? PyUnicode_DecodeUTF8(bytes.data(), size, "strict")
                                                : PyUnicode_DecodeFSDefaultAndSize(bytes.data(), size));
-    if (!text) return nullptr;
+    if (!text) {
+        return nullptr;
+    }
     // Room before the argument lets the call put the bound object there.
     PyObject* call[] = {nullptr, text.get()};
     return PyObject_Vectorcall(cls, call + 1, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, nullptr);

@@ -26,9 +26,8 @@
 namespace velmora::python {
 
 struct ViewObject {
-    PyObject_HEAD
-    KeepAlive owner;            // keeps the records of one file alive
-    const void* record;     // the record this object shows
+    PyObject_HEAD KeepAlive owner;  // keeps the records of one file alive
+    const void* record;             // the record this object shows
 };
 
 // A new object of the record's class showing `record`, which `owner` keeps alive.
@@ -53,7 +52,9 @@ PyObject* to_python(const R& record, const KeepAlive& owner) {
 
 template <class T>
 PyObject* to_python(const std::optional<T>& value, const KeepAlive& owner) {
-    if (!value) Py_RETURN_NONE;
+    if (!value) {
+        Py_RETURN_NONE;
+    }
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
         return to_python(static_cast<std::uint64_t>(*value), owner);
     } else {
@@ -64,7 +65,9 @@ PyObject* to_python(const std::optional<T>& value, const KeepAlive& owner) {
 template <class T>
 PyObject* to_python(const collect::List<T>& list, const KeepAlive& owner) {
     PyObject* result = PyList_New(static_cast<Py_ssize_t>(list.size()));
-    if (result == nullptr) return nullptr;
+    if (result == nullptr) {
+        return nullptr;
+    }
     for (std::size_t i = 0; i < list.size(); ++i) {
         PyObject* item = to_python(list[i], owner);
         if (item == nullptr) {
@@ -85,7 +88,9 @@ const R& record_of(PyObject* self) {
 
 template <class R, auto Member>
 PyObject* get_field(PyObject* self, void*) {
-    return binding::guarded([&] { return to_python(record_of<R>(self).*Member, reinterpret_cast<ViewObject*>(self)->owner); });
+    return binding::guarded([&] {
+        return to_python(record_of<R>(self).*Member, reinterpret_cast<ViewObject*>(self)->owner);
+    });
 }
 
 template <class R>

@@ -20,9 +20,10 @@ PyObject* make_class() {
 }
 
 bool make_classes(ProcessObjects& objects) {
-#define VELMORA_MAKE_CLASS(name, record)                                        \
+#define VELMORA_MAKE_CLASS(name, record)                                               \
     objects.types[static_cast<std::size_t>(ClassId::name)] = make_class<view::name>(); \
-    if (objects.type(ClassId::name) == nullptr) return false;
+    if (objects.type(ClassId::name) == nullptr)                                        \
+        return false;
     VELMORA_CLASSES(VELMORA_MAKE_CLASS)
 #undef VELMORA_MAKE_CLASS
     return true;

@@ -45,9 +45,7 @@ public:
     const std::string& root() const { return root_; }
     std::string at(const std::string& relative) const { return root_ + "/" + relative; }
 
-    void dir(const std::string& relative) const {
-        std::filesystem::create_directories(at(relative));
-    }
+    void dir(const std::string& relative) const { std::filesystem::create_directories(at(relative)); }
     void file(const std::string& relative) const {
         std::filesystem::create_directories(std::filesystem::path(at(relative)).parent_path());
         std::ofstream(at(relative)) << "x";
@@ -106,16 +104,32 @@ TEST(HasFidlExtension, FollowsTheNameTable) {
         bool expected;
     };
     const Case cases[] = {
-        {"a.fidl", true},         {"a.b.fidl", true},     {"..fidl", true},
-        {".hidden.fidl", true},   {".fidl", false},       {"a.FIDL", false},
-        {"a.Fidl", false},        {"a.fidl.bak", false},  {"a.fidl~", false},
-        {"fidl", false},          {"a.fid", false},       {"a.", false},
-        {"", false},              {"..", false},          {".", false},
-        {"a.fidlx", false},       {"a fidl", false},
+        {"a.fidl", true},
+        {"a.b.fidl", true},
+        {"..fidl", true},
+        {".hidden.fidl", true},
+        {".fidl", false},
+        {"a.FIDL", false},
+        {"a.Fidl", false},
+        {"a.fidl.bak", false},
+        {"a.fidl~", false},
+        {"fidl", false},
+        {"a.fid", false},
+        {"a.", false},
+        {"", false},
+        {"..", false},
+        {".", false},
+        {"a.fidlx", false},
+        {"a fidl", false},
         // Only the last component counts.
-        {"dir/a.fidl", true},     {"x.fidl/a", false},    {"dir/.fidl", false},
-        {"dir/..fidl", true},     {"x.fidl/..", false},   {"a.fidl/", false},
-        {"/a.fidl", true},        {"d.x/fidl", false},
+        {"dir/a.fidl", true},
+        {"x.fidl/a", false},
+        {"dir/.fidl", false},
+        {"dir/..fidl", true},
+        {"x.fidl/..", false},
+        {"a.fidl/", false},
+        {"/a.fidl", true},
+        {"d.x/fidl", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(has_fidl_extension(c.path), c.expected) << "«" << c.path << "»";
@@ -137,17 +151,15 @@ TEST(CollectFidlPaths, WalksNestedFoldersWithOrWithoutTrailingSlash) {
     }
 
     const std::string proj = tree.at("proj");
-    const Paths expected = sorted({proj + "/a.fidl", proj + "/sub/b.fidl",
-                                   proj + "/sub/deeper/c.fidl", proj + "/x.fidl/inner.fidl",
-                                   proj + "/.hidden/.h.fidl"});
+    const Paths expected = sorted({proj + "/a.fidl", proj + "/sub/b.fidl", proj + "/sub/deeper/c.fidl",
+                                   proj + "/x.fidl/inner.fidl", proj + "/.hidden/.h.fidl"});
     EXPECT_EQ(sorted(walk(proj)), expected);
     EXPECT_EQ(sorted(walk(proj + "/")), expected);
 
     // A relative dir stays relative.
     const WorkingDirectory inside(tree.root());
-    EXPECT_EQ(sorted(walk("proj")), sorted({"proj/a.fidl", "proj/sub/b.fidl",
-                                            "proj/sub/deeper/c.fidl", "proj/x.fidl/inner.fidl",
-                                            "proj/.hidden/.h.fidl"}));
+    EXPECT_EQ(sorted(walk("proj")), sorted({"proj/a.fidl", "proj/sub/b.fidl", "proj/sub/deeper/c.fidl",
+                                            "proj/x.fidl/inner.fidl", "proj/.hidden/.h.fidl"}));
     EXPECT_EQ(sorted(walk("proj/sub/")), sorted({"proj/sub/b.fidl", "proj/sub/deeper/c.fidl"}));
 }
 
@@ -162,7 +174,7 @@ void reference_walk(const std::string& dir, Paths& out) {
             continue;
         }
         const std::string path = dir + "/" + name;
-        struct stat status {};
+        struct stat status{};
         if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
             reference_walk(path, out);
         } else if (has_fidl_extension(name)) {
@@ -201,8 +213,8 @@ TEST(CollectFidlPaths, AnythingButADirectoryGivesAnEmptyList) {
     tree.file("plain/notes.txt");
     const std::string with_nul = tree.root() + std::string("\0/x", 3);
     for (const std::string& dir :
-         {tree.at("missing"), std::string(), tree.at("x.fidl"), tree.at("dangling"),
-          tree.at("loop"), tree.at("x.fidl/"), tree.at("empty"), tree.at("plain"), with_nul}) {
+         {tree.at("missing"), std::string(), tree.at("x.fidl"), tree.at("dangling"), tree.at("loop"),
+          tree.at("x.fidl/"), tree.at("empty"), tree.at("plain"), with_nul}) {
         EXPECT_EQ(walk(dir), Paths{}) << "«" << dir << "»";
     }
 }
@@ -212,41 +224,39 @@ TEST(CollectFidlPaths, FollowsLinksAndListsNonDirectories) {
     tree.file("real/d.fidl");
     tree.file("target.txt");
     tree.dir("proj");
-    tree.link("proj/linked", "../real");      // walked like a directory
+    tree.link("proj/linked", "../real");        // walked like a directory
     tree.link("proj/y.fidl", "../target.txt");  // a link to a file is listed
     tree.link("proj/z.fidl", "../nothing");     // dangling: not a directory, so listed
     tree.link("proj/other", "../target.txt");   // wrong extension
     ASSERT_EQ(::mkfifo(tree.at("proj/pipe.fidl").c_str(), 0600), 0);
 
     const std::string proj = tree.at("proj");
-    EXPECT_EQ(sorted(walk(proj)), sorted({proj + "/linked/d.fidl", proj + "/y.fidl",
-                                          proj + "/z.fidl", proj + "/pipe.fidl"}));
+    EXPECT_EQ(sorted(walk(proj)),
+              sorted({proj + "/linked/d.fidl", proj + "/y.fidl", proj + "/z.fidl", proj + "/pipe.fidl"}));
 }
 
 TEST(CollectFidlPaths, EndsOnLinkCyclesListingEachNonCyclicPathOnce) {
     TempTree tree;
     tree.file("top.fidl");
     tree.file("dir/a.fidl");
-    tree.link("dir/loop", "..");          // back to the root
-    tree.link("dir/self", ".");           // to itself
+    tree.link("dir/loop", "..");  // back to the root
+    tree.link("dir/self", ".");   // to itself
     tree.file("dir/sub/b.fidl");
-    tree.link("dir/sub/up1", "../..");    // two links to the same ancestor
+    tree.link("dir/sub/up1", "../..");  // two links to the same ancestor
     tree.link("dir/sub/up2", "../../dir");
     tree.file("sibling/s.fidl");
     tree.link("dir/sub/side", "../../sibling");  // not on the descent path: walked
 
     const std::string& root = tree.root();
-    EXPECT_EQ(sorted(walk(root)),
-              sorted({root + "/top.fidl", root + "/dir/a.fidl", root + "/dir/sub/b.fidl",
-                      root + "/dir/sub/side/s.fidl", root + "/sibling/s.fidl"}));
+    EXPECT_EQ(sorted(walk(root)), sorted({root + "/top.fidl", root + "/dir/a.fidl", root + "/dir/sub/b.fidl",
+                                          root + "/dir/sub/side/s.fidl", root + "/sibling/s.fidl"}));
 
     // Starting below, the ancestors are not on the descent path, so they are
     // walked through each link that reaches them.
     const std::string sub = tree.at("dir/sub");
     EXPECT_EQ(sorted(walk(sub)),
-              sorted({sub + "/b.fidl", sub + "/side/s.fidl", sub + "/up1/top.fidl",
-                      sub + "/up1/dir/a.fidl", sub + "/up1/sibling/s.fidl",
-                      sub + "/up2/a.fidl", sub + "/up2/loop/top.fidl",
+              sorted({sub + "/b.fidl", sub + "/side/s.fidl", sub + "/up1/top.fidl", sub + "/up1/dir/a.fidl",
+                      sub + "/up1/sibling/s.fidl", sub + "/up2/a.fidl", sub + "/up2/loop/top.fidl",
                       sub + "/up2/loop/sibling/s.fidl"}));
 }
 
@@ -271,7 +281,9 @@ TEST(CollectFidlPaths, FailsNamingTheFirstDirectoryTooDeepToName) {
     const auto result = collect_fidl_paths(tree.root());
     ASSERT_FALSE(result.has_value());
     std::string too_long = tree.root();
-    while (too_long.size() < PATH_MAX) too_long += "/d";
+    while (too_long.size() < PATH_MAX) {
+        too_long += "/d";
+    }
     EXPECT_EQ(result.error().cause.os_code, ENAMETOOLONG);
     EXPECT_EQ(result.error().path, too_long);
     EXPECT_EQ(lowest_free_descriptor(), free_before);
@@ -303,7 +315,7 @@ TEST(CollectFidlPaths, JudgesEntriesPastTheLimitAsItWouldBelowIt) {
         ASSERT_EQ(::mkdir(deep.c_str(), 0700), 0);
     }
     struct Case {
-        const char* name;  // 9 bytes
+        const char* name;         // 9 bytes
         std::string link_target;  // empty: a real directory
         bool fails;
     };
@@ -372,7 +384,8 @@ TEST(CollectFidlPaths, HoldsOneListingAtATime) {
     {
         // A listing is read whole and closed before the walk goes below it.
         DescriptorLimit limit(1);
-        EXPECT_EQ(sorted(walk(tree.root())), sorted({tree.at("a.fidl"), tree.at("sub/deeper/deepest/b.fidl")}));
+        EXPECT_EQ(sorted(walk(tree.root())),
+                  sorted({tree.at("a.fidl"), tree.at("sub/deeper/deepest/b.fidl")}));
     }
     EXPECT_EQ(lowest_free_descriptor(), free_before);
 }
@@ -387,19 +400,23 @@ TEST(LossyUtf8, ReplacesEachMaximalInvalidSubpartOnce) {
         {"", ""},
         {"plain/a.fidl", "plain/a.fidl"},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
-        {"a\x80" "b", "a" + r + "b"},
+        {"a\x80"
+         "b",
+         "a" + r + "b"},
         {"\xFF\xFE", r + r},
-        {"\xC0\xAF", r + r},                       // overlong lead bytes
-        {"\xE0\x80\xAF", r + r + r},               // overlong three-byte form
-        {"\xED\xA0\x80", r + r + r},               // surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},       // above U+10FFFF
+        {"\xC0\xAF", r + r},                  // overlong lead bytes
+        {"\xE0\x80\xAF", r + r + r},          // overlong three-byte form
+        {"\xED\xA0\x80", r + r + r},          // surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
         {"\xF5\x80", r + r},
-        {"\xE2\x82", r},                           // truncated at the end
-        {"\xE2\x82x", r + "x"},                    // truncated before a valid byte
+        {"\xE2\x82", r},         // truncated at the end
+        {"\xE2\x82x", r + "x"},  // truncated before a valid byte
         {"\xF0\x9F\x98", r},
         {"\xF0\x9F\x98\xF0\x9F\x98\x80", r + "\xF0\x9F\x98\x80"},
         {"\xE2\x82\xC3\xA9", r + "\xC3\xA9"},
-        {"a.\xC3" ".fidl", "a." + r + ".fidl"},
+        {"a.\xC3"
+         ".fidl",
+         "a." + r + ".fidl"},
         {"\xED\x9F\xBF\xEE\x80\x80", "\xED\x9F\xBF\xEE\x80\x80"},  // edges around surrogates
         {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
     };

@@ -35,7 +35,9 @@ TEST(FuzzRegressions, EveryInputEndsInAModelOrAnError) {
         file.read(text.data(), static_cast<std::streamsize>(text.size()));
         ASSERT_TRUE(file) << path;
         // The fuzzer skips what the Python roads never hand over.
-        if (!is_valid_utf8(text)) continue;
+        if (!is_valid_utf8(text)) {
+            continue;
+        }
         const auto finding = fuzz::run_road(text);
         EXPECT_FALSE(finding.has_value()) << path.filename() << ": " << finding.value_or("");
     }

@@ -102,9 +102,7 @@ struct Case {
     const char* printed;  // "" when accepted
 };
 
-std::string interface_with(const std::string& body) {
-    return "package a\ninterface I {\n" + body + "\n}\n";
-}
+std::string interface_with(const std::string& body) { return "package a\ninterface I {\n" + body + "\n}\n"; }
 
 // Refusals inside the interface report 10: the Grammar match ends after the
 // package line.
@@ -129,16 +127,14 @@ const Case cases[] = {
     {"name with underscore and digit", "package _a1", ""},
     {"name starting with a digit", "package 1a", "Failed with : (false, 0)\n"},
     {"non-ASCII in comment, path, annotation",
-     "package a // \xC3\xA9\nimport model \"\xC3\xA9.fidl\"\n<** @d: \xC3\xA9 **>\ninterface I { }\n",
-     ""},
+     "package a // \xC3\xA9\nimport model \"\xC3\xA9.fidl\"\n<** @d: \xC3\xA9 **>\ninterface I { }\n", ""},
     {"non-ASCII ends a name", "package a\xC3\xA9", "Failed with : (true, 9)\n"},
     {"CRLF lines", "package a\r\n// c\r\ninterface I {\r\n  attribute UInt8 x // y\r\n}\r\n", ""},
     {"namespace import with comment", "package a\nimport a.b.* from \"y.fidl\" // c\n", ""},
     {"namespace import needs wildcard", "package a\nimport a.b from \"y.fidl\"\n",
      "Failed with : (true, 10)\n"},
     {"file path holding a line feed", "package a\nimport model \"x\ny\"\n", ""},
-    {"file path without closing quote", "package a\nimport model \"a\n",
-     "Failed with : (true, 10)\n"},
+    {"file path without closing quote", "package a\nimport model \"a\n", "Failed with : (true, 10)\n"},
     {"import after interface", "package a\ninterface I { }\nimport model \"m\"\n",
      "Failed with : (true, 26)\n"},
     {"second package", "package a\npackage b\n", "Failed with : (true, 10)\n"},
@@ -146,26 +142,20 @@ const Case cases[] = {
     {"nameless type collection", "package a\ntypeCollection { }\n", ""},
     {"Interface is no keyword", "package a\nInterface I { }\n", "Failed with : (true, 10)\n"},
     {"interface name on the next line", "package a\ninterface\nI\n{ }\n", ""},
-    {"typeCollection needs upper-case C", "package a\ntypecollection T { }\n",
-     "Failed with : (true, 10)\n"},
+    {"typeCollection needs upper-case C", "package a\ntypecollection T { }\n", "Failed with : (true, 10)\n"},
     {"version block", interface_with("version { major 1 minor 0 }"), ""},
     {"version after method", interface_with("method m { }\nversion { major 1 minor 0 }"),
      "Failed with : (true, 10)\n"},
-    {"minor before major", interface_with("version { minor 0 major 1 }"),
-     "Failed with : (true, 10)\n"},
+    {"minor before major", interface_with("version { minor 0 major 1 }"), "Failed with : (true, 10)\n"},
     {"structFoo", interface_with("structFoo { UInt8 a }"), ""},
-    {"struct name on the next line", interface_with("struct\nS { }"),
-     "Failed with : (true, 10)\n"},
-    {"separator after field", interface_with("struct S { UInt8 a; }"),
-     "Failed with : (true, 10)\n"},
+    {"struct name on the next line", interface_with("struct\nS { }"), "Failed with : (true, 10)\n"},
+    {"separator after field", interface_with("struct S { UInt8 a; }"), "Failed with : (true, 10)\n"},
     {"method with in and out", interface_with("method m { in { UInt8 a UInt16 b } out { String c } }"), ""},
     {"out before in", interface_with("method m { out { UInt8 a } in { UInt8 b } }"),
      "Failed with : (true, 10)\n"},
     {"typedef", interface_with("typedef T is UInt8[]"), ""},
-    {"typedef across lines", interface_with("typedef T is\nUInt8"),
-     "Failed with : (true, 10)\n"},
-    {"attribute across lines", interface_with("attribute UInt8\nx"),
-     "Failed with : (true, 10)\n"},
+    {"typedef across lines", interface_with("typedef T is\nUInt8"), "Failed with : (true, 10)\n"},
+    {"attribute across lines", interface_with("attribute UInt8\nx"), "Failed with : (true, 10)\n"},
     {"dotted array type", interface_with("attribute a.b.C [ /* x */ ] v"), ""},
     {"enumerators without commas", interface_with("enumeration E { A B = 2, C = 0x10 }"), ""},
     {"0X10 reads as 0 then a name", interface_with("enumeration E { A = 0X10 }"), ""},
@@ -173,39 +163,36 @@ const Case cases[] = {
     {"binary and float values", interface_with("enumeration E { A = 0b101 B = 1.5e-3 C = - 5 }"), ""},
     {"exponent after a comment", interface_with("enumeration E { A = 1 /* c */ e 2 }"), ""},
     {"1 .5", interface_with("enumeration E { A = 1 .5 }"), "Failed with : (true, 10)\n"},
-    {"equals without number", interface_with("enumeration E { A = }"),
-     "Failed with : (true, 10)\n"},
+    {"equals without number", interface_with("enumeration E { A = }"), "Failed with : (true, 10)\n"},
     {"two commas", interface_with("enumeration E { A,, }"), "Failed with : (true, 10)\n"},
     {"annotated members",
      interface_with("<** @description: m\n  @author: x **>\nmethod m { <** @d: i **> in { } }\n"
                     "<** @d: e **> enumeration E { <** @d: v **> A }"),
      ""},
-    {"annotation name with digit",
-     "package a\n<** @a1: x **>\ninterface I { }\n", "Failed with : (true, 10)\n"},
-    {"e-mail in annotation contents",
-     "package a\n<** @author: me@example.com **>\ninterface I { }\n",
+    {"annotation name with digit", "package a\n<** @a1: x **>\ninterface I { }\n",
+     "Failed with : (true, 10)\n"},
+    {"e-mail in annotation contents", "package a\n<** @author: me@example.com **>\ninterface I { }\n",
      "Failed with : (true, 10)\n"},
     {"empty annotation contents", "package a\n<** @a: **>\ninterface I { }\n", ""},
     {"comment inside annotation block", "package a\n<** // c\n@a: x **>\ninterface I { }\n",
      "Failed with : (true, 10)\n"},
-    {"annotation block in front of package", "<** @a: x **>\npackage a\n",
-     "Failed with : (false, 0)\n"},
+    {"annotation block in front of package", "<** @a: x **>\npackage a\n", "Failed with : (false, 0)\n"},
 };
 
 TEST(Grammar, AcceptsAndRefusesWithExactLine) {
     for (const Case& c : cases) {
-      for (bool shortcuts : {false, true}) {
-        SCOPED_TRACE(std::string(c.what) + (shortcuts ? " (shortcuts)" : " (exact)"));
-        auto outcome = parse_capturing(c.text, ParseOptions{.shortcuts = shortcuts});
-        EXPECT_EQ(outcome.printed, c.printed);
-        EXPECT_EQ(outcome.tree.has_value(), std::string(c.printed).empty());
-        EXPECT_EQ(outcome.writes, outcome.tree ? 0 : 1) << "the line goes out in one write";
-        if (outcome.tree) {
-            auto rows = flatten(*outcome.tree);
-            ASSERT_GE(rows.size(), 2U);
-            EXPECT_EQ(rows[1].end, c.text.size()) << "Grammar spans the whole text";
+        for (bool shortcuts : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (shortcuts ? " (shortcuts)" : " (exact)"));
+            auto outcome = parse_capturing(c.text, ParseOptions{.shortcuts = shortcuts});
+            EXPECT_EQ(outcome.printed, c.printed);
+            EXPECT_EQ(outcome.tree.has_value(), std::string(c.printed).empty());
+            EXPECT_EQ(outcome.writes, outcome.tree ? 0 : 1) << "the line goes out in one write";
+            if (outcome.tree) {
+                auto rows = flatten(*outcome.tree);
+                ASSERT_GE(rows.size(), 2U);
+                EXPECT_EQ(rows[1].end, c.text.size()) << "Grammar spans the whole text";
+            }
         }
-      }
     }
 }
 
@@ -246,18 +233,18 @@ TEST(Grammar, NamespaceImportKeepsItsComment) {
 }
 
 TEST(Grammar, MethodParametersAndEnumerators) {
-    auto rows = tree_of(interface_with("method m { in { UInt8 a UInt16 b } }\n"
-                                       "enumeration E { A B = 2, C = 0x10 }"));
+    auto rows =
+        tree_of(interface_with("method m { in { UInt8 a UInt16 b } }\n"
+                               "enumeration E { A B = 2, C = 0x10 }"));
     auto inputs = rows_of(rows, R::input_params);
     ASSERT_EQ(inputs.size(), 1U);
     EXPECT_EQ(child_rules(rows, inputs[0].index),
-              (std::vector<Rules>{R::open_bracket, R::variable_declaration,
-                                  R::variable_declaration, R::close_bracket}));
+              (std::vector<Rules>{R::open_bracket, R::variable_declaration, R::variable_declaration,
+                                  R::close_bracket}));
     auto values = rows_of(rows, R::enum_value);
     ASSERT_EQ(values.size(), 3U);
     EXPECT_EQ(child_rules(rows, values[0].index), (std::vector<Rules>{R::variable_name}));
-    EXPECT_EQ(child_rules(rows, values[1].index),
-              (std::vector<Rules>{R::variable_name, R::number}));
+    EXPECT_EQ(child_rules(rows, values[1].index), (std::vector<Rules>{R::variable_name, R::number}));
     auto numbers = rows_of(rows, R::number);
     ASSERT_EQ(numbers.size(), 2U);
     EXPECT_EQ(child_rules(rows, numbers[0].index), (std::vector<Rules>{R::integer}));
@@ -271,7 +258,9 @@ TEST(Grammar, NumberShapes) {
         Pos length;                // bytes of the number node
     };
     const NumberCase numbers[] = {
-        {"1.5e-3", {R::float_, R::digits, R::fraction, R::digits, R::exponent, R::integer, R::sign, R::digits}, 6},
+        {"1.5e-3",
+         {R::float_, R::digits, R::fraction, R::digits, R::exponent, R::integer, R::sign, R::digits},
+         6},
         {"- 5", {R::integer, R::sign, R::digits}, 3},
         {"0x1F", {R::hex}, 4},
         {"0b10", {R::binary}, 4},

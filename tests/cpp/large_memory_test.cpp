@@ -23,11 +23,15 @@ Triple triple(std::size_t i) {
 }
 
 bool holds_sequence(const GrowableArray<Triple>& array, std::size_t count) {
-    if (array.size() != count) return false;
+    if (array.size() != count) {
+        return false;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const Triple& t = array[i];
         const Triple want = triple(i);
-        if (t.a != want.a || t.b != want.b || t.c != want.c) return false;
+        if (t.a != want.a || t.b != want.b || t.c != want.c) {
+            return false;
+        }
     }
     return true;
 }
@@ -62,7 +66,9 @@ TEST(GrowableArray, KeepsEveryElementThroughGrowthShrinkAndMove) {
 
     // A small array taken over from a mapping: one heap block, same elements.
     GrowableArray<Triple> small;
-    for (std::size_t i = 0; i < 1000; ++i) small.push_back(triple(i));
+    for (std::size_t i = 0; i < 1000; ++i) {
+        small.push_back(triple(i));
+    }
     moved = std::move(small);
     ASSERT_TRUE(holds_sequence(moved, 1000));
     moved.shrink_to_fit();
@@ -75,7 +81,9 @@ TEST(GrowableArray, ResizingAMappingDownToTheHeapKeepsItsStart) {
     ASSERT_GE(block.bytes, std::size_t{3} << 20);
     auto* bytes = static_cast<unsigned char*>(block.data);
     EXPECT_EQ(bytes[block.bytes - 1], 0) << "fresh mappings are zeroed";
-    for (std::size_t i = 0; i < 4096; ++i) bytes[i] = static_cast<unsigned char>(i * 13U);
+    for (std::size_t i = 0; i < 4096; ++i) {
+        bytes[i] = static_cast<unsigned char>(i * 13U);
+    }
     block = resize_block(block, 4096, 1000);
     EXPECT_EQ(block.bytes, 1000U);
     bytes = static_cast<unsigned char*>(block.data);

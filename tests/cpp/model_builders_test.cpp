@@ -29,34 +29,33 @@ const std::string worked_example =
     "}\n";
 
 parser::Publisher worked_example_tree() {
-    return file_tree(
-        worked_example,
-        {N(package, "package a.b // c", {N(type_ref, "a.b"), N(comment, "// c")}),
-         N(import_model, "import model \"x.fidl\"", {N(file_path, "\"x.fidl\"")}),
-         N(interface, worked_example.substr(39, 157),
-           {N(annotation_block, "<** @description: demo **>\n",
-              {N(annotation, "@description: demo ",
-                 {N(annotation_name, "description"), N(annotation_content, " demo ")})}),
-            N(variable_name, "I"),
-            N(open_bracket, "{"),
-            N(version, "version { major 1 minor 0 }",
-              {N(open_bracket, "{"), N(major, "major 1 ", {N(digits, "1")}),
-               N(minor, "minor 0 ", {N(digits, "0")}), N(close_bracket, "}")}),
-            N(attribute, "attribute UInt8 level", {N(type_ref, "UInt8"), N(variable_name, "level")}),
-            N(enumeration, "enumeration E { A = 1, B }",
-              {N(type_dec, "E"), N(open_bracket, "{"),
-               N(enum_value, "A = 1, ",
-                 {N(variable_name, "A"), N(number, "1", {N(integer, "1", {N(digits, "1")})})}),
-               N(enum_value, "B ", {N(variable_name, "B")}), N(close_bracket, "}")}),
-            N(method, "method m { in { UInt8[] v } }",
-              {N(variable_name, "method «m»"), N(open_bracket, "{"),
-               N(input_params, "in { UInt8[] v } ",
-                 {N(open_bracket, "{"),
-                  N(variable_declaration, "UInt8[] v ",
-                    {N(type_ref, "UInt8[]", {N(array, "[]")}), N(variable_name, "v")}),
-                  N(close_bracket, "}")}),
-               N(close_bracket, "}")}),
-            N(close_bracket, "}")})});
+    return file_tree(worked_example,
+                     {N(package, "package a.b // c", {N(type_ref, "a.b"), N(comment, "// c")}),
+                      N(import_model, "import model \"x.fidl\"", {N(file_path, "\"x.fidl\"")}),
+                      N(interface, worked_example.substr(39, 157),
+                        {N(annotation_block, "<** @description: demo **>\n",
+                           {N(annotation, "@description: demo ",
+                              {N(annotation_name, "description"), N(annotation_content, " demo ")})}),
+                         N(variable_name, "I"), N(open_bracket, "{"),
+                         N(version, "version { major 1 minor 0 }",
+                           {N(open_bracket, "{"), N(major, "major 1 ", {N(digits, "1")}),
+                            N(minor, "minor 0 ", {N(digits, "0")}), N(close_bracket, "}")}),
+                         N(attribute, "attribute UInt8 level",
+                           {N(type_ref, "UInt8"), N(variable_name, "level")}),
+                         N(enumeration, "enumeration E { A = 1, B }",
+                           {N(type_dec, "E"), N(open_bracket, "{"),
+                            N(enum_value, "A = 1, ",
+                              {N(variable_name, "A"), N(number, "1", {N(integer, "1", {N(digits, "1")})})}),
+                            N(enum_value, "B ", {N(variable_name, "B")}), N(close_bracket, "}")}),
+                         N(method, "method m { in { UInt8[] v } }",
+                           {N(variable_name, "method «m»"), N(open_bracket, "{"),
+                            N(input_params, "in { UInt8[] v } ",
+                              {N(open_bracket, "{"),
+                               N(variable_declaration, "UInt8[] v ",
+                                 {N(type_ref, "UInt8[]", {N(array, "[]")}), N(variable_name, "v")}),
+                               N(close_bracket, "}")}),
+                            N(close_bracket, "}")}),
+                         N(close_bracket, "}")})});
 }
 
 TEST(FileBuilder, BuildsTheWorkedExample) {
@@ -75,85 +74,85 @@ TEST(FileBuilder, BuildsTheWorkedExample) {
     ASSERT_EQ(file->interfaces.size(), 1U);
     // Positions are those of the hand-checked tree above.
     EXPECT_EQ(dump(file->interfaces[0]),
-        "Interface {\n"
-        "    start_position: 39,\n"
-        "    end_position: 196,\n"
-        "    annotations: [\n"
-        "        Annotation {\n"
-        "            name: \"description\",\n"
-        "            contents: \" demo \",\n"
-        "        },\n"
-        "    ],\n"
-        "    name: \"I\",\n"
-        "    version: Some(\n"
-        "        Version {\n"
-        "            start_position: 82,\n"
-        "            end_position: 109,\n"
-        "            major: Some(\n"
-        "                1,\n"
-        "            ),\n"
-        "            minor: Some(\n"
-        "                0,\n"
-        "            ),\n"
-        "        },\n"
-        "    ),\n"
-        "    attributes: [\n"
-        "        Attribute {\n"
-        "            start_position: 112,\n"
-        "            end_position: 133,\n"
-        "            annotations: [],\n"
-        "            name: \"level\",\n"
-        "            type_n: \"UInt8\",\n"
-        "        },\n"
-        "    ],\n"
-        "    structures: [],\n"
-        "    typedefs: [],\n"
-        "    methods: [\n"
-        "        Method {\n"
-        "            start_position: 165,\n"
-        "            end_position: 194,\n"
-        "            annotations: [],\n"
-        "            name: \"m\",\n"
-        "            input_parameters: [\n"
-        "                VariableDeclaration {\n"
-        "                    start_position: 181,\n"
-        "                    end_position: 191,\n"
-        "                    annotations: [],\n"
-        "                    type_n: \"UInt8\",\n"
-        "                    name: \"v\",\n"
-        "                    is_array: true,\n"
-        "                },\n"
-        "            ],\n"
-        "            output_parameters: [],\n"
-        "        },\n"
-        "    ],\n"
-        "    enumerations: [\n"
-        "        Enumeration {\n"
-        "            start_position: 136,\n"
-        "            end_position: 162,\n"
-        "            annotations: [],\n"
-        "            name: \"E\",\n"
-        "            values: [\n"
-        "                EnumValue {\n"
-        "                    start_position: 152,\n"
-        "                    end_position: 159,\n"
-        "                    annotations: [],\n"
-        "                    name: \"A\",\n"
-        "                    value: Some(\n"
-        "                        1,\n"
-        "                    ),\n"
-        "                },\n"
-        "                EnumValue {\n"
-        "                    start_position: 159,\n"
-        "                    end_position: 161,\n"
-        "                    annotations: [],\n"
-        "                    name: \"B\",\n"
-        "                    value: None,\n"
-        "                },\n"
-        "            ],\n"
-        "        },\n"
-        "    ],\n"
-        "}");
+              "Interface {\n"
+              "    start_position: 39,\n"
+              "    end_position: 196,\n"
+              "    annotations: [\n"
+              "        Annotation {\n"
+              "            name: \"description\",\n"
+              "            contents: \" demo \",\n"
+              "        },\n"
+              "    ],\n"
+              "    name: \"I\",\n"
+              "    version: Some(\n"
+              "        Version {\n"
+              "            start_position: 82,\n"
+              "            end_position: 109,\n"
+              "            major: Some(\n"
+              "                1,\n"
+              "            ),\n"
+              "            minor: Some(\n"
+              "                0,\n"
+              "            ),\n"
+              "        },\n"
+              "    ),\n"
+              "    attributes: [\n"
+              "        Attribute {\n"
+              "            start_position: 112,\n"
+              "            end_position: 133,\n"
+              "            annotations: [],\n"
+              "            name: \"level\",\n"
+              "            type_n: \"UInt8\",\n"
+              "        },\n"
+              "    ],\n"
+              "    structures: [],\n"
+              "    typedefs: [],\n"
+              "    methods: [\n"
+              "        Method {\n"
+              "            start_position: 165,\n"
+              "            end_position: 194,\n"
+              "            annotations: [],\n"
+              "            name: \"m\",\n"
+              "            input_parameters: [\n"
+              "                VariableDeclaration {\n"
+              "                    start_position: 181,\n"
+              "                    end_position: 191,\n"
+              "                    annotations: [],\n"
+              "                    type_n: \"UInt8\",\n"
+              "                    name: \"v\",\n"
+              "                    is_array: true,\n"
+              "                },\n"
+              "            ],\n"
+              "            output_parameters: [],\n"
+              "        },\n"
+              "    ],\n"
+              "    enumerations: [\n"
+              "        Enumeration {\n"
+              "            start_position: 136,\n"
+              "            end_position: 162,\n"
+              "            annotations: [],\n"
+              "            name: \"E\",\n"
+              "            values: [\n"
+              "                EnumValue {\n"
+              "                    start_position: 152,\n"
+              "                    end_position: 159,\n"
+              "                    annotations: [],\n"
+              "                    name: \"A\",\n"
+              "                    value: Some(\n"
+              "                        1,\n"
+              "                    ),\n"
+              "                },\n"
+              "                EnumValue {\n"
+              "                    start_position: 159,\n"
+              "                    end_position: 161,\n"
+              "                    annotations: [],\n"
+              "                    name: \"B\",\n"
+              "                    value: None,\n"
+              "                },\n"
+              "            ],\n"
+              "        },\n"
+              "    ],\n"
+              "}");
     EXPECT_TRUE(file->namespaces.empty());
     EXPECT_TRUE(file->type_collections.empty());
 }
@@ -170,14 +169,13 @@ TEST(FileBuilder, ReadsPackageAndImports) {
         "import model \"x/y.fidl\"\n"
         "/* c */\n"
         "import a..b.* from \"types.fidl\"\n";
-    auto file = build(source,
-                      {N(package, "package org // c", {N(type_ref, "org"), N(comment, "// c")}),
-                       N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
-                       N(import_model, "import model \"\"", {N(file_path, "\"\"")}),
-                       N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
-                       N(multiline_comment, "/* c */"),
-                       N(import_namespace, "import a..b.* from \"types.fidl\"",
-                         {N(type_ref, "a..b"), N(wildcard, ".*"), N(file_path, "\"types.fidl\"")})});
+    auto file = build(source, {N(package, "package org // c", {N(type_ref, "org"), N(comment, "// c")}),
+                               N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
+                               N(import_model, "import model \"\"", {N(file_path, "\"\"")}),
+                               N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
+                               N(multiline_comment, "/* c */"),
+                               N(import_namespace, "import a..b.* from \"types.fidl\"",
+                                 {N(type_ref, "a..b"), N(wildcard, ".*"), N(file_path, "\"types.fidl\"")})});
     ASSERT_TRUE(file) << file.error().message();
     EXPECT_EQ(file->package->path, std::vector<Text>{"org"});
     ASSERT_EQ(file->import_models.size(), 3U);
@@ -203,12 +201,12 @@ TEST(FileBuilder, TypeReferencesAndArrays) {
            {N(variable_name, "I"),
             N(attribute, "attribute UInt8 [ ] a",
               {N(type_ref, "UInt8 [ ]", {N(array, " [ ]")}), N(variable_name, "a")}),
-            N(typedef_, "typedef T is a.b.C[]",
-              {N(type_dec, "T"), N(type_ref, "a.b.C[]", {N(array, "[]")})}),
+            N(typedef_, "typedef T is a.b.C[]", {N(type_dec, "T"), N(type_ref, "a.b.C[]", {N(array, "[]")})}),
             N(structure, "struct S { UInt8 /* c */ [ ] x a.b.C y }",
               {N(type_dec, "S"),
                N(variable_declaration, "UInt8 /* c */ [ ] x ",
-                 {N(type_ref, "UInt8 /* c */ [ ]", {N(array, " /* c */ [ ]", {N(multiline_comment, "/* c */")})}),
+                 {N(type_ref, "UInt8 /* c */ [ ]",
+                    {N(array, " /* c */ [ ]", {N(multiline_comment, "/* c */")})}),
                   N(variable_name, "x")}),
                N(variable_declaration, "a.b.C y ", {N(type_ref, "a.b.C"), N(variable_name, "y")})})})});
     ASSERT_TRUE(file) << file.error().message();
@@ -235,7 +233,8 @@ TEST(FileBuilder, MethodParameterListsAndTheirAnnotations) {
               {N(variable_name, "method «m»"),
                N(input_params, "<** @a: in block **> in { <** @p: x **> X x }",
                  {N(annotation_block, "<** @a: in block **> ",
-                    {N(annotation, "@a: in block ", {N(annotation_name, "a"), N(annotation_content, " in block ")})}),
+                    {N(annotation, "@a: in block ",
+                       {N(annotation_name, "a"), N(annotation_content, " in block ")})}),
                   N(variable_declaration, "<** @p: x **> X x",
                     {N(annotation_block, "<** @p: x **> ",
                        {N(annotation, "@p: x ", {N(annotation_name, "p"), N(annotation_content, " x ")})}),
@@ -256,14 +255,14 @@ TEST(FileBuilder, MethodParameterListsAndTheirAnnotations) {
 TEST(Annotations, EmptyContentsAreKept) {
     // «@a:» followed by «@b:» and «@c:» followed by «**>» leave no contents node.
     const std::string source = "<** @a:@b: x\n @c:**> interface I { }";
-    auto file = build(
-        source,
-        {N(interface, source,
-           {N(annotation_block, "<** @a:@b: x\n @c:**> ",
-              {N(annotation, "@a:", {N(annotation_name, "a")}),
-               N(annotation, "@b: x\n ", {N(annotation_name, "b"), N(annotation_content, " x\n ")}),
-               N(annotation, "@c:", {N(annotation_name, "c")})}),
-            N(variable_name, "I")})});
+    auto file =
+        build(source,
+              {N(interface, source,
+                 {N(annotation_block, "<** @a:@b: x\n @c:**> ",
+                    {N(annotation, "@a:", {N(annotation_name, "a")}),
+                     N(annotation, "@b: x\n ", {N(annotation_name, "b"), N(annotation_content, " x\n ")}),
+                     N(annotation, "@c:", {N(annotation_name, "c")})}),
+                  N(variable_name, "I")})});
     ASSERT_TRUE(file) << file.error().message();
     const auto& annotations = file->interfaces.at(0).annotations;
     ASSERT_EQ(annotations.size(), 3U);
@@ -306,7 +305,9 @@ TEST(Numbers, ParseInteger) {
         {"0X10", std::nullopt},
         {"+0x10", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_integer(text), expected) << text;
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(parse_integer(text), expected) << text;
+    }
 }
 
 TEST(Numbers, VersionNumbersFitIn32Bits) {

@@ -23,13 +23,15 @@ Result<FidlFile> build(const std::string& source, const std::vector<N>& file_chi
 }
 
 N empty_interface(std::string text, std::string name) {
-    return N(interface, std::move(text), {N(variable_name, "interface «" + name + "»"), N(open_bracket, "{"), N(close_bracket, "}")});
+    return N(interface, std::move(text),
+             {N(variable_name, "interface «" + name + "»"), N(open_bracket, "{"), N(close_bracket, "}")});
 }
 
 TEST(Duplicates, InterfaceMessageInFull) {
     const std::string source = "interface A { }\ninterface a { }\ninterface A { }\n";
-    auto file = build(source, {empty_interface("interface A { }", "A"), empty_interface("interface a { }", "a"),
-                               empty_interface("interface A { }", "A")});
+    auto file =
+        build(source, {empty_interface("interface A { }", "A"), empty_interface("interface a { }", "a"),
+                       empty_interface("interface A { }", "A")});
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().message(),
               "The Interface: 'A' already exists!\n"
@@ -63,13 +65,14 @@ TEST(Duplicates, InterfaceMessageInFull) {
 
 TEST(Duplicates, MethodMessageUsesStructLabels) {
     const std::string source = "interface I {\n method get { }\n method get { out { X x } }\n}";
-    auto file = build(
-        source, {N(interface, source,
-                   {N(variable_name, "I"), N(method, "method get { }", {N(variable_name, "get")}),
-                    N(method, "method get { out { X x } }",
-                      {N(variable_name, "get"),
-                       N(output_params, "out { X x }",
-                         {N(variable_declaration, "X x", {N(type_ref, "X"), N(variable_name, "«x»")})})})})});
+    auto file =
+        build(source,
+              {N(interface, source,
+                 {N(variable_name, "I"), N(method, "method get { }", {N(variable_name, "get")}),
+                  N(method, "method get { out { X x } }",
+                    {N(variable_name, "get"),
+                     N(output_params, "out { X x }",
+                       {N(variable_declaration, "X x", {N(type_ref, "X"), N(variable_name, "«x»")})})})})});
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().message(),
               "The Method: 'get' already exists.\n"
@@ -113,25 +116,28 @@ struct MemberCase {
 
 N member_node(parser::Rules rule, const std::string& text, const std::string& name) {
     switch (rule) {
-        case attribute: return N(rule, text, {N(type_ref, "X"), N(variable_name, "«" + name + "»")});
-        case typedef_: return N(rule, text, {N(type_ref, "typedef"), N(type_dec, "«" + name + "»")});
-        case method: return N(rule, text, {N(variable_name, "«" + name + "»")});
-        case structure:
-        case enumeration: return N(rule, text, {N(type_dec, "«" + name + "»")});
-        case enum_value: return N(rule, text, {N(variable_name, "«" + name + "»")});
-        default: throw std::logic_error("not a member rule");
+    case attribute: return N(rule, text, {N(type_ref, "X"), N(variable_name, "«" + name + "»")});
+    case typedef_: return N(rule, text, {N(type_ref, "typedef"), N(type_dec, "«" + name + "»")});
+    case method: return N(rule, text, {N(variable_name, "«" + name + "»")});
+    case structure:
+    case enumeration: return N(rule, text, {N(type_dec, "«" + name + "»")});
+    case enum_value: return N(rule, text, {N(variable_name, "«" + name + "»")});
+    default: throw std::logic_error("not a member rule");
     }
 }
 
 TEST(Duplicates, FirstEarlierMemberIsReported) {
     const MemberCase cases[] = {
-        {interface, attribute, "attribute X", "The attribute: 'A' already exists.\nFirst Attribute\nAttribute {"},
+        {interface, attribute, "attribute X",
+         "The attribute: 'A' already exists.\nFirst Attribute\nAttribute {"},
         {interface, typedef_, "typedef", "The typedef: 'A' already exists.\nFirst typedef\nTypeDef {"},
         {interface, structure, "struct", "The Struct: 'A' already exists.\nFirst Struct\nStructure {"},
-        {interface, enumeration, "enumeration", "The Enumeration: 'A' already exists.\nFirst Enum\nEnumeration {"},
+        {interface, enumeration, "enumeration",
+         "The Enumeration: 'A' already exists.\nFirst Enum\nEnumeration {"},
         {type_collection, typedef_, "typedef", "The typedef: 'A' already exists.\nFirst typedef\nTypeDef {"},
         {type_collection, structure, "struct", "The Struct: 'A' already exists.\nFirst Struct\nStructure {"},
-        {type_collection, enumeration, "enumeration", "The Enumeration: 'A' already exists.\nFirst Enum\nEnumeration {"},
+        {type_collection, enumeration, "enumeration",
+         "The Enumeration: 'A' already exists.\nFirst Enum\nEnumeration {"},
         {enumeration, enum_value, "", "The Enum Value: 'A' already exists.\nFirst Enum Value\nEnumValue {"},
     };
     for (const MemberCase& c : cases) {
@@ -149,19 +155,21 @@ TEST(Duplicates, FirstEarlierMemberIsReported) {
             children.push_back(member_node(c.member, texts[i], names[i]));
         }
         const N container(c.container, source, children);
-        const parser::Publisher tree =
-            c.container == enumeration ? testing::make_tree(source, {container}) : file_tree(source, {container});
+        const parser::Publisher tree = c.container == enumeration ? testing::make_tree(source, {container})
+                                                                  : file_tree(source, {container});
         RecordArena arena;
         BuildMemory memory{arena, thread_staging()};
-        const std::string message = c.container == enumeration ? build_enumeration(source, tree, 1, memory).error().message()
-                                                               : build_fidl_file(source, tree).error().message();
+        const std::string message = c.container == enumeration
+                                        ? build_enumeration(source, tree, 1, memory).error().message()
+                                        : build_fidl_file(source, tree).error().message();
         EXPECT_TRUE(message.starts_with(c.first_lines)) << message;
         // First A starts at byte 5; the reported second is the third member.
         const std::size_t second_start = 5 + 2 * (texts[0].size() + 2);
         const std::size_t second = message.find("\nSecond ");
         ASSERT_NE(second, std::string::npos);
         EXPECT_LT(message.find("start_position: 5,"), second) << message;
-        EXPECT_NE(message.find("start_position: " + std::to_string(second_start) + ",", second), std::string::npos)
+        EXPECT_NE(message.find("start_position: " + std::to_string(second_start) + ",", second),
+                  std::string::npos)
             << message;
     }
 }
@@ -175,14 +183,16 @@ TEST(Duplicates, TypeCollectionsAndCrossKindNames) {
                                collection("typeCollection T { }")});
     ASSERT_FALSE(file);
     const std::string message = file.error().message();
-    EXPECT_TRUE(message.starts_with("The Type Collection: 'T' already exists.\nFirst Type Collection\n"
-                                    "TypeCollection {\n    start_position: 0,\n"))
+    EXPECT_TRUE(
+        message.starts_with("The Type Collection: 'T' already exists.\nFirst Type Collection\n"
+                            "TypeCollection {\n    start_position: 0,\n"))
         << message;
     EXPECT_NE(message.find("\nSecond Type Collection\nTypeCollection {\n    start_position: 37,\n"),
               std::string::npos);
 
     // The same name in different member lists, or in different containers, is fine.
-    const std::string mixed = "interface I { attribute X s method s struct s typedef s is X } interface J { struct s }";
+    const std::string mixed =
+        "interface I { attribute X s method s struct s typedef s is X } interface J { struct s }";
     auto ok = build(mixed, {N(interface, "interface I { attribute X s method s struct s typedef s is X }",
                               {N(variable_name, "I"), member_node(attribute, "attribute X s", "s"),
                                member_node(method, "method s", "s"), member_node(structure, "struct s", "s"),
@@ -198,19 +208,21 @@ TEST(Duplicates, FieldsAndParameters) {
         return N(variable_declaration, "X " + name, {N(type_ref, "X"), N(variable_name, name)});
     };
     const std::string source = "interface I { struct S { X a X b X a } }";
-    auto file = build(source, {N(interface, source,
-                                 {N(variable_name, "I"),
-                                  N(structure, "struct S { X a X b X a }",
-                                    {N(type_dec, "S"), field("a"), field("b"), field("a")})})});
+    auto file =
+        build(source,
+              {N(interface, source,
+                 {N(variable_name, "I"), N(structure, "struct S { X a X b X a }",
+                                           {N(type_dec, "S"), field("a"), field("b"), field("a")})})});
     ASSERT_FALSE(file);
     EXPECT_EQ(file.error().message(), "The Field: 'a' already exists!");
 
     const std::string in_twice = "interface I { method m { in { X a X a } } }";
-    auto params = build(in_twice, {N(interface, in_twice,
-                                     {N(variable_name, "I"),
-                                      N(method, "method m { in { X a X a } }",
-                                        {N(variable_name, "«m»"),
-                                         N(input_params, "in { X a X a }", {field("a"), field("a")})})})});
+    auto params =
+        build(in_twice,
+              {N(interface, in_twice,
+                 {N(variable_name, "I"), N(method, "method m { in { X a X a } }",
+                                           {N(variable_name, "«m»"),
+                                            N(input_params, "in { X a X a }", {field("a"), field("a")})})})});
     ASSERT_FALSE(params);
     EXPECT_EQ(params.error().message(), "The Field: 'a' already exists!");
 
@@ -224,20 +236,22 @@ TEST(Duplicates, FieldsAndParameters) {
 }
 
 TEST(Duplicates, SingleSlotsReportTheFirstRecord) {
-    const std::string source = "package a.b package c interface I { version { major 1 minor 2 } version { } }";
+    const std::string source =
+        "package a.b package c interface I { version { major 1 minor 2 } version { } }";
     auto second_package = build(source, {N(package, "package a.b", {N(type_ref, "a.b")}),
                                          N(package, "package c", {N(type_ref, "c")})});
     ASSERT_FALSE(second_package);
-    EXPECT_EQ(second_package.error().message(),
-              "The Package: 'Package' already exists.\nPackage {\n    path: [\n        \"a\",\n        \"b\",\n"
-              "    ],\n}");
+    EXPECT_EQ(
+        second_package.error().message(),
+        "The Package: 'Package' already exists.\nPackage {\n    path: [\n        \"a\",\n        \"b\",\n"
+        "    ],\n}");
 
-    auto second_version = build(
-        source, {N(interface, "interface I { version { major 1 minor 2 } version { } }",
-                   {N(variable_name, "I"),
-                    N(version, "version { major 1 minor 2 }",
-                      {N(major, "major 1", {N(digits, "1")}), N(minor, "minor 2", {N(digits, "2")})}),
-                    N(version, "version { }")})});
+    auto second_version =
+        build(source, {N(interface, "interface I { version { major 1 minor 2 } version { } }",
+                         {N(variable_name, "I"),
+                          N(version, "version { major 1 minor 2 }",
+                            {N(major, "major 1", {N(digits, "1")}), N(minor, "minor 2", {N(digits, "2")})}),
+                          N(version, "version { }")})});
     ASSERT_FALSE(second_version);
     EXPECT_EQ(second_version.error().message(),
               "The Version: 'Version' already exists.\n"
@@ -264,8 +278,12 @@ struct LargeEnumeration {
 LargeEnumeration large_enumeration(std::size_t count, std::optional<std::size_t> repeat) {
     LargeEnumeration result;
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < count; ++i) names.push_back("V" + std::to_string(i));
-    if (repeat) names.push_back("V" + std::to_string(*repeat));
+    for (std::size_t i = 0; i < count; ++i) {
+        names.push_back("V" + std::to_string(i));
+    }
+    if (repeat) {
+        names.push_back("V" + std::to_string(*repeat));
+    }
     result.source = "enumeration E {\n";
     for (const std::string& name : names) {
         result.starts.push_back(static_cast<parser::Pos>(result.source.size()));
@@ -299,8 +317,8 @@ TEST(Duplicates, HundredThousandEnumeratorsStayLinear) {
     EXPECT_EQ(built->values.size(), 100'000U);
     EXPECT_EQ(built->values.back().name, "V99999");
     // Informational only: speed goals are checked in benchmarks.
-    RecordProperty("build_ms", std::to_string(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    RecordProperty("build_ms",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
 }
 
 TEST(Duplicates, LateRepeatInALongListReportsTheFirstHolder) {

@@ -23,7 +23,9 @@ struct TreeCase {
 
 std::string build_error(const std::string& source, const std::vector<N>& file_children) {
     auto file = build_fidl_file(source, file_tree(source, file_children));
-    if (file) return "(built without error)";
+    if (file) {
+        return "(built without error)";
+    }
     return file.error().message();
 }
 
@@ -40,15 +42,20 @@ std::string unexpected(std::string_view rule, std::string_view location) {
 TEST(BuilderErrors, UnexpectedNodeNamesTheRuleAndTheOperation) {
     const N interface_name(variable_name, "I");
     expect_messages({
-        {"package a 1", {N(package, "package a", {N(type_ref, "a")}), N(digits, "1")},
+        {"package a 1",
+         {N(package, "package a", {N(type_ref, "a")}), N(digits, "1")},
          unexpected("digits", "SymblTable::create_symbol_table")},
-        {"package a", {N(package, "package a", {N(variable_name, "a")})},
+        {"package a",
+         {N(package, "package a", {N(variable_name, "a")})},
          unexpected("variable_name", "Package::new")},
-        {"import model \"x\"", {N(import_model, "import model \"x\"", {N(type_ref, "model")})},
+        {"import model \"x\"",
+         {N(import_model, "import model \"x\"", {N(type_ref, "model")})},
          unexpected("type_ref", "ImportModel::new")},
-        {"import a.* from \"x\"", {N(import_namespace, "import a.* from \"x\"", {N(array, "a")})},
+        {"import a.* from \"x\"",
+         {N(import_namespace, "import a.* from \"x\"", {N(array, "a")})},
          unexpected("array", "ImportNamespace::new")},
-        {"interface I { A }", {N(interface, "interface I { A }", {interface_name, N(enum_value, "A")})},
+        {"interface I { A }",
+         {N(interface, "interface I { A }", {interface_name, N(enum_value, "A")})},
          unexpected("enum_value", "Interface::new")},
         {"typeCollection T { attribute X x }",
          {N(type_collection, "typeCollection T { attribute X x }",
@@ -77,20 +84,18 @@ TEST(BuilderErrors, UnexpectedNodeNamesTheRuleAndTheOperation) {
          unexpected("variable_name", "TypeDef::new")},
         {"interface I { struct S { X /* c */ [] x } }",
          {N(interface, "interface I { struct S { X /* c */ [] x } }",
-            {interface_name,
-             N(structure, "struct S { X /* c */ [] x }",
-               {N(variable_declaration, "X /* c */ [] x",
-                  {N(type_ref, "X /* c */ []", {N(multiline_comment, "/* c */")})})})})},
+            {interface_name, N(structure, "struct S { X /* c */ [] x }",
+                               {N(variable_declaration, "X /* c */ [] x",
+                                  {N(type_ref, "X /* c */ []", {N(multiline_comment, "/* c */")})})})})},
          unexpected("multiline_comment", "TypeDef::type_ref")},
         {"interface I { struct S { X x { } }",
          {N(interface, "interface I { struct S { X x { } }",
-            {interface_name,
-             N(structure, "struct S { X x { }", {N(variable_declaration, "X x {", {N(open_bracket, "{")})})})},
+            {interface_name, N(structure, "struct S { X x { }",
+                               {N(variable_declaration, "X x {", {N(open_bracket, "{")})})})},
          unexpected("open_bracket", "VariableDeclaration::new")},
         {"interface I { enumeration E { X x } }",
          {N(interface, "interface I { enumeration E { X x } }",
-            {interface_name,
-             N(enumeration, "enumeration E { X x }", {N(variable_declaration, "X x")})})},
+            {interface_name, N(enumeration, "enumeration E { X x }", {N(variable_declaration, "X x")})})},
          unexpected("variable_declaration", "Enumeration::new")},
         {"interface I { enumeration E { A { } }",
          {N(interface, "interface I { enumeration E { A { } }",
@@ -103,9 +108,8 @@ TEST(BuilderErrors, UnexpectedNodeNamesTheRuleAndTheOperation) {
          unexpected("digits", "Version::new")},
         {"interface I { version { major x 1 } }",
          {N(interface, "interface I { version { major x 1 } }",
-            {interface_name,
-             N(version, "version { major x 1 }",
-               {N(major, "major x 1", {N(variable_name, "x"), N(digits, "1")})})})},
+            {interface_name, N(version, "version { major x 1 }",
+                               {N(major, "major x 1", {N(variable_name, "x"), N(digits, "1")})})})},
          unexpected("variable_name", "Version::new")},
         {"<** x **> interface I { }",
          {N(interface, "<** x **> interface I { }",
@@ -132,13 +136,17 @@ TEST(BuilderErrors, MissingRequiredPartsAreProgramBugs) {
     };
     std::vector<TreeCase> cases = {
         {"package a", {N(package, "package a")}, bug("Uninitialized value in Package::new")},
-        {"import model", {N(import_model, "import model")},
+        {"import model",
+         {N(import_model, "import model")},
          bug("Uninitialized value: filepath in ImportModel::new")},
-        {"import \"x\"", {N(import_namespace, "import \"x\"", {N(file_path, "\"x\"")})},
+        {"import \"x\"",
+         {N(import_namespace, "import \"x\"", {N(file_path, "\"x\"")})},
          bug("Uninitialized value: 'import' in ImportNamespace::new")},
-        {"import a.*", {N(import_namespace, "import a.*", {N(type_ref, "a"), N(wildcard, ".*")})},
+        {"import a.*",
+         {N(import_namespace, "import a.*", {N(type_ref, "a"), N(wildcard, ".*")})},
          bug("Uninitialized value: 'from' in ImportNamespace::new")},
-        {"interface { }", {N(interface, "interface { }", {N(open_bracket, "{")})},
+        {"interface { }",
+         {N(interface, "interface { }", {N(open_bracket, "{")})},
          bug("Uninitialized value: 'name' in Interface::new")},
     };
     const std::pair<std::string, N> members[] = {
@@ -149,8 +157,8 @@ TEST(BuilderErrors, MissingRequiredPartsAreProgramBugs) {
         {"typedef is X", N(typedef_, "typedef is X", {N(type_ref, "X")})},
         {"typedef T is", N(typedef_, "typedef T is", {N(type_dec, "T")})},
         {"struct S { x }", N(structure, "struct S { x }", {N(type_dec, "S"), N(variable_declaration, "x")})},
-        {"struct S { x }",
-         N(structure, "struct S { x }", {N(type_dec, "S"), N(variable_declaration, "x", {N(variable_name, "x")})})},
+        {"struct S { x }", N(structure, "struct S { x }",
+                             {N(type_dec, "S"), N(variable_declaration, "x", {N(variable_name, "x")})})},
         {"enumeration { }", N(enumeration, "enumeration { }")},
         {"enumeration E { = 1 }",
          N(enumeration, "enumeration E { = 1 }", {N(type_dec, "E"), N(enum_value, "= 1", {N(number, "1")})})},
@@ -197,7 +205,8 @@ TEST(BuilderErrors, TypeCollectionWithoutNameQuotesTheWholeTextVerbatim) {
               "The Type collection requires a name\n" + source);
     // The missing name is reported before any duplicate check.
     const std::string two = "typeCollection { }\ntypeCollection { }";
-    EXPECT_EQ(build_error(two, {N(type_collection, "typeCollection { }"), N(type_collection, "typeCollection { }")}),
+    EXPECT_EQ(build_error(two, {N(type_collection, "typeCollection { }"),
+                                N(type_collection, "typeCollection { }")}),
               "The Type collection requires a name\n" + two);
 }
 
@@ -206,9 +215,10 @@ TEST(BuilderErrors, NumbersThatAreNoIntegers) {
         const std::string source = "interface I { enumeration E { A = " + number_text + " } }";
         EXPECT_EQ(build_error(source, {N(interface, source,
                                          {N(variable_name, "I"),
-                                          N(enumeration, "enumeration E", {N(type_dec, "E"),
-                                            N(enum_value, "A = " + number_text,
-                                              {N(variable_name, "A"), N(number, number_text)})})})}),
+                                          N(enumeration, "enumeration E",
+                                            {N(type_dec, "E"),
+                                             N(enum_value, "A = " + number_text,
+                                               {N(variable_name, "A"), N(number, number_text)})})})}),
                   "Could not convert '" + number_text + "' to an Integer.");
     }
 }
@@ -217,7 +227,8 @@ TEST(BuilderErrors, FirstErrorInTextOrderWins) {
     // A repeated field comes before an unexpected child of the same structure.
     const std::string source = "interface I { struct S { X a X b X a ] } }";
     auto field = [](std::string text, std::string name) {
-        return N(variable_declaration, std::move(text), {N(type_ref, "X"), N(variable_name, std::move(name))});
+        return N(variable_declaration, std::move(text),
+                 {N(type_ref, "X"), N(variable_name, std::move(name))});
     };
     EXPECT_EQ(build_error(source, {N(interface, source,
                                      {N(variable_name, "I"),

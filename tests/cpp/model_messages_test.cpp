@@ -53,8 +53,7 @@ TEST(ErrorMessages, FixedTexts) {
          "Unexpected Node: annotation_name in 'Structure::new'!"},
         {FidlError::unexpected_node(Rules::typedef_, "Method::params"),
          "Unexpected Node: typedef in 'Method::params'!"},
-        {FidlError::file_parse_failed("dir/it's\xFF.fidl"),
-         R"(Could not parse file: "dir/it\'s\xFF.fidl")"},
+        {FidlError::file_parse_failed("dir/it's\xFF.fidl"), R"(Could not parse file: "dir/it\'s\xFF.fidl")"},
         {FidlError::source_parse_failed("package a\n\"b\"\t"),
          R"(Could not parse source string: "package a\n\"b\"\t")"},
         {FidlError::program_bug("Name and Contents should exist together"),
@@ -64,7 +63,9 @@ TEST(ErrorMessages, FixedTexts) {
         {FidlError::type_collection_name_missing("package a\ntypeCollection {\n}\n"),
          "The Type collection requires a name\npackage a\ntypeCollection {\n}\n"},
     };
-    for (const auto& [error, text] : cases) EXPECT_EQ(error.message(), text);
+    for (const auto& [error, text] : cases) {
+        EXPECT_EQ(error.message(), text);
+    }
 }
 
 TEST(ErrorMessages, SingleSlotsDumpTheRecordAlreadyHeld) {

@@ -90,14 +90,20 @@ TEST(NamedList, ReportsTheEarliestHolderWhetherScannedOrIndexed) {
         Pos first_holder;                    // its position, which is its order of arrival
     };
     std::vector<std::size_t> long_with_repeat;
-    for (std::size_t i = 0; i < 20; ++i) long_with_repeat.push_back(i);
+    for (std::size_t i = 0; i < 20; ++i) {
+        long_with_repeat.push_back(i);
+    }
     long_with_repeat.push_back(7);
     const Case cases[] = {
         {"short list, scanned", {}, {0, 1, 2, 1}, 1},
-        {"repeat just after the index is built", {},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0}, 0},
-        {"repeat of the entry that started the index", {},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16}, 16},
+        {"repeat just after the index is built",
+         {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0},
+         0},
+        {"repeat of the entry that started the index",
+         {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16},
+         16},
         {"short list handed in", {0, 1, 2}, {5, 2}, 2},
         {"long list handed in, holding a repeat", long_with_repeat, {41, 7}, 7},
     };
@@ -105,12 +111,16 @@ TEST(NamedList, ReportsTheEarliestHolderWhetherScannedOrIndexed) {
     for (const Case& c : cases) {
         std::vector<EnumValue> values;
         Pos position = 0;
-        for (std::size_t name : c.handed_in) values.push_back(names.record(name, position++));
+        for (std::size_t name : c.handed_in) {
+            values.push_back(names.record(name, position++));
+        }
         NamedList list(values);
         Result<void> added;
         for (std::size_t name : c.added) {
             added = list.add(names.record(name, position++));
-            if (!added) break;
+            if (!added) {
+                break;
+            }
         }
         ASSERT_FALSE(added) << c.what;
         EXPECT_EQ(reported(added), std::make_pair(c.first_holder, position - 1)) << c.what;

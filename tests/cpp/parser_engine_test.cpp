@@ -24,8 +24,8 @@ namespace {
 
 using testing::capture_line;
 using testing::FlatNode;
-using testing::Outcome;
 using testing::flatten;
+using testing::Outcome;
 using testing::parse_capturing;
 using R = Rules;
 
@@ -46,9 +46,7 @@ struct RawParse {
         context.release_memo();
     }
     const RawStore& store() const { return context.store(); }
-    std::vector<NodeIndex> children(NodeIndex node) const {
-        return store().children(node);
-    }
+    std::vector<NodeIndex> children(NodeIndex node) const { return store().children(node); }
     // Every parent of every node, once per attachment.
     std::multimap<NodeIndex, NodeIndex> parents() const {
         std::multimap<NodeIndex, NodeIndex> found;
@@ -102,11 +100,9 @@ TEST(Memo, RuleRunsOncePerPositionAndNodeJoinsEveryParent) {
 
 TEST(Memo, SharedBodyKeepsSeparateKeysAndNodes) {
     RawParse raw("abc", true);
-    Match name = invoke_rule(R::variable_name, raw.context, 0, raw.source, 0,
-                             rule_body(R::variable_name));
+    Match name = invoke_rule(R::variable_name, raw.context, 0, raw.source, 0, rule_body(R::variable_name));
     Match dec = invoke_rule(R::type_dec, raw.context, 0, raw.source, 0, rule_body(R::type_dec));
-    Match again = invoke_rule(R::variable_name, raw.context, 0, raw.source, 0,
-                              rule_body(R::variable_name));
+    Match again = invoke_rule(R::variable_name, raw.context, 0, raw.source, 0, rule_body(R::variable_name));
     raw.finish();
     EXPECT_EQ(rule_body(R::variable_name), rule_body(R::type_dec));
     EXPECT_EQ(name.end, 3U);
@@ -200,7 +196,7 @@ TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
     auto tree = prune(raw);
     ASSERT_TRUE(tree.has_value());
     std::vector<FlatNode> expected = {
-        {0, R::Grammar, 0, 0, 0},   {1, R::Grammar, 0, 10, 0},  {2, R::comment, 0, 2, 1},
+        {0, R::Grammar, 0, 0, 0},    {1, R::Grammar, 0, 10, 0}, {2, R::comment, 0, 2, 1},
         {3, R::interface, 0, 10, 1}, {4, R::comment, 0, 2, 3},  {5, R::comment, 0, 2, 3},
         {6, R::type_ref, 2, 4, 3},
     };
@@ -317,7 +313,8 @@ ForeignStackRun* foreign_run = nullptr;
 
 void parse_on_foreign_stack() {
     for (const std::string& text : foreign_run->texts) {
-        foreign_run->parsed.push_back(parse_with_cutoff(text, FailureSink{[](void*, std::string_view) {}, nullptr}));
+        foreign_run->parsed.push_back(parse_with_cutoff(text, FailureSink{[](void*, std::string_view) {},
+                                                                          nullptr}));
     }
 }
 

@@ -65,7 +65,8 @@ Verdict expect_same_as_exact(const std::string& text, const std::string& label) 
     std::optional<Publisher> predicted = predict(source);
     if (predicted) {
         EXPECT_TRUE(exact.tree.has_value())
-            << label << ": the predictive path accepted a text the exact engine refuses with " << exact.printed;
+            << label << ": the predictive path accepted a text the exact engine refuses with "
+            << exact.printed;
         if (exact.tree) {
             EXPECT_EQ(first_difference(flatten(*predicted), flatten(*exact.tree)), "") << label;
         }
@@ -239,20 +240,64 @@ private:
     }
 
     void edit(std::string& text) {
-        static const std::vector<std::string> tokens = {
-            "{", "}", "<**", "**>", "@a:", "@", ":", "/*", "*/", "//", "/* c */", "// c\n", "\"", "\"p\"",
-            "=", "= 1", "0x", "0b1", "1e", "e5", ".5", "-", "+", ",", "[", "]", "[]", ".", ".*", "\n",
-            "\r\n", "\r", "\t", " ", "package ", "import ", "model ", "from ", "interface ",
-            "typeCollection ", "version ", "major 1", "minor 2", "attribute ", "method ", "in ",
-            "out ", "typedef ", " is ", "struct ", "enumeration ", "UInt8 x\n", "A = 2,\n", "\xc3\xa9"};
+        static const std::vector<std::string> tokens = {"{",
+                                                        "}",
+                                                        "<**",
+                                                        "**>",
+                                                        "@a:",
+                                                        "@",
+                                                        ":",
+                                                        "/*",
+                                                        "*/",
+                                                        "//",
+                                                        "/* c */",
+                                                        "// c\n",
+                                                        "\"",
+                                                        "\"p\"",
+                                                        "=",
+                                                        "= 1",
+                                                        "0x",
+                                                        "0b1",
+                                                        "1e",
+                                                        "e5",
+                                                        ".5",
+                                                        "-",
+                                                        "+",
+                                                        ",",
+                                                        "[",
+                                                        "]",
+                                                        "[]",
+                                                        ".",
+                                                        ".*",
+                                                        "\n",
+                                                        "\r\n",
+                                                        "\r",
+                                                        "\t",
+                                                        " ",
+                                                        "package ",
+                                                        "import ",
+                                                        "model ",
+                                                        "from ",
+                                                        "interface ",
+                                                        "typeCollection ",
+                                                        "version ",
+                                                        "major 1",
+                                                        "minor 2",
+                                                        "attribute ",
+                                                        "method ",
+                                                        "in ",
+                                                        "out ",
+                                                        "typedef ",
+                                                        " is ",
+                                                        "struct ",
+                                                        "enumeration ",
+                                                        "UInt8 x\n",
+                                                        "A = 2,\n",
+                                                        "\xc3\xa9"};
         const std::size_t at = pick(text.size());
         switch (pick(6)) {
-        case 0:
-            text.erase(at, 1 + pick(4));
-            break;
-        case 1:
-            text.insert(at, tokens[pick(tokens.size())]);
-            break;
+        case 0: text.erase(at, 1 + pick(4)); break;
+        case 1: text.insert(at, tokens[pick(tokens.size())]); break;
         case 2:
             if (at + 1 < text.size()) {
                 std::swap(text[at], text[at + 1]);
@@ -275,9 +320,7 @@ private:
             }
             break;
         }
-        default:
-            text.resize(at);
-            break;
+        default: text.resize(at); break;
         }
     }
 
@@ -292,9 +335,13 @@ private:
                 skip = !skip;
                 here = !skip;
             }
-            if (here && !after) out += what;
+            if (here && !after) {
+                out += what;
+            }
             out += c;
-            if (here && after) out += what;
+            if (here && after) {
+                out += what;
+            }
         }
         return out;
     }
@@ -303,16 +350,11 @@ private:
         static const std::vector<std::string> comments = {"/* c */", "/**/", " // c\n", "/*\n*/", "//\n"};
         const std::string& comment = comments[pick(comments.size())];
         switch (pick(6)) {
-        case 0:
-            return at_every(text, '\n', "\r", false);
-        case 1:
-            return at_every(text, '}', comment, false);
-        case 2:
-            return at_every(text, '{', comment, true);
-        case 3:
-            return at_every(text, ' ', comment, pick(2) == 0);
-        case 4:
-            return at_every(text, '\n', comment, false);
+        case 0: return at_every(text, '\n', "\r", false);
+        case 1: return at_every(text, '}', comment, false);
+        case 2: return at_every(text, '{', comment, true);
+        case 3: return at_every(text, ' ', comment, pick(2) == 0);
+        case 4: return at_every(text, '\n', comment, false);
         default: {
             // Every enumerator value, or one, becomes an exponent chain.
             const std::size_t exponents = max_predicted_exponents - 2 + pick(5);
@@ -320,7 +362,9 @@ private:
             bool all = pick(2) == 0;
             for (std::size_t at = out.find("= "); at != std::string::npos; at = out.find("= ", at + 2)) {
                 out.insert(at + 2, exponent_chain(exponents) + " ");
-                if (!all) break;
+                if (!all) {
+                    break;
+                }
             }
             return out;
         }
@@ -350,8 +394,8 @@ TEST(PredictivePath, SameTreesOnMutatedTexts) {
     for (std::size_t b = 0; b < bases.size(); ++b) {
         const int mutants = b < 3 ? 400 : 40;  // more of the large generated texts
         for (int m = 0; m < mutants; ++m) {
-            Verdict verdict = expect_same_as_exact(mutate(bases[b]), "base " + std::to_string(b) + " mutant " +
-                                                                        std::to_string(m));
+            Verdict verdict = expect_same_as_exact(mutate(bases[b]), "base " + std::to_string(b) +
+                                                                         " mutant " + std::to_string(m));
             ++total;
             accepted += verdict.accepted ? 1 : 0;
             predicted += verdict.predicted ? 1 : 0;

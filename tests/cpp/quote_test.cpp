@@ -24,7 +24,9 @@ TEST(QuotedForm, EscapesAndKeepsCharactersAsExpected) {
         {"\x01\x1f\x7f", R"("\u{1}\u{1f}\u{7f}")", R"("\u{1}\u{1f}\u{7f}")"},
         // combining acute accent and zero width space
         {"e\xCC\x81", R"("e\u{301}")", R"("e\u{301}")"},
-        {"a\xE2\x80\x8B" "b", R"("a\u{200b}b")", R"("a\u{200b}b")"},
+        {"a\xE2\x80\x8B"
+         "b",
+         R"("a\u{200b}b")", R"("a\u{200b}b")"},
         // no-break space and a private-use character are not printable
         {"\xC2\xA0\xEE\x80\x80", R"("\u{a0}\u{e000}")", R"("\u{a0}\u{e000}")"},
         // printable letters outside ASCII stay as they are
@@ -41,13 +43,17 @@ TEST(QuotedForm, EscapesAndKeepsCharactersAsExpected) {
 
 TEST(QuotedForm, WritesBytesThatAreNotUtf8AsHex) {
     const std::pair<std::string, std::string> cases[] = {
-        {"a\xFF" "b", R"("a\xFFb")"},
-        {"\xC3", R"("\xC3")"},                       // cut short at the end
-        {"\xE2\x82" "A", R"("\xE2\x82A")"},           // cut short before ASCII
-        {"\xC0\xAF", R"("\xC0\xAF")"},               // overlong slash
-        {"\xED\xA0\x80", R"("\xED\xA0\x80")"},       // surrogate
+        {"a\xFF"
+         "b",
+         R"("a\xFFb")"},
+        {"\xC3", R"("\xC3")"},  // cut short at the end
+        {"\xE2\x82"
+         "A",
+         R"("\xE2\x82A")"},                             // cut short before ASCII
+        {"\xC0\xAF", R"("\xC0\xAF")"},                  // overlong slash
+        {"\xED\xA0\x80", R"("\xED\xA0\x80")"},          // surrogate
         {"\xF4\x90\x80\x80", R"("\xF4\x90\x80\x80")"},  // past U+10FFFF
-        {"\x80\xC3\xA9", "\"\\x80\xC3\xA9\""},        // stray continuation, then é
+        {"\x80\xC3\xA9", "\"\\x80\xC3\xA9\""},          // stray continuation, then é
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(quote_path(input), expected);

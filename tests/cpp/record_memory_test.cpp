@@ -27,11 +27,15 @@ TEST(RecordArena, KeepsEveryListAlignedAndIntactAcrossBlocksAndMoves) {
     std::uint64_t next = 0;
     for (std::size_t size : sizes) {
         char* b = arena.allocate<char>(size % 13 + 1);
-        for (std::size_t i = 0; i < size % 13 + 1; ++i) b[i] = static_cast<char>('a' + i);
+        for (std::size_t i = 0; i < size % 13 + 1; ++i) {
+            b[i] = static_cast<char>('a' + i);
+        }
         bytes.emplace_back(b, size % 13 + 1);
         std::uint64_t* w = arena.allocate<std::uint64_t>(size);
         ASSERT_EQ(reinterpret_cast<std::uintptr_t>(w) % alignof(std::uint64_t), 0U);
-        for (std::size_t i = 0; i < size; ++i) w[i] = next++;
+        for (std::size_t i = 0; i < size; ++i) {
+            w[i] = next++;
+        }
         words.emplace_back(w, size);
     }
     EXPECT_EQ(arena.allocate<std::uint64_t>(0), nullptr);
@@ -41,10 +45,14 @@ TEST(RecordArena, KeepsEveryListAlignedAndIntactAcrossBlocksAndMoves) {
     file.arena = std::move(arena);
     std::uint64_t expected = 0;
     for (auto [w, size] : words) {
-        for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(w[i], expected++);
+        for (std::size_t i = 0; i < size; ++i) {
+            ASSERT_EQ(w[i], expected++);
+        }
     }
     for (auto [b, size] : bytes) {
-        for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(b[i], static_cast<char>('a' + i));
+        for (std::size_t i = 0; i < size; ++i) {
+            ASSERT_EQ(b[i], static_cast<char>('a' + i));
+        }
     }
 }
 
@@ -52,7 +60,9 @@ TEST(ListBuilder, GrowsPastItsAnnouncedSize) {
     RecordArena arena;
     ListBuilder<Text> first(arena, 2);
     const std::string names = "abcdefgh";
-    for (std::size_t i = 0; i < names.size(); ++i) first.push_back(Text(names).substr(i, 1));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        first.push_back(Text(names).substr(i, 1));
+    }
     const List<Text> list = first.list();
     EXPECT_EQ(list, (std::vector<Text>{"a", "b", "c", "d", "e", "f", "g", "h"}));
 }

@@ -86,10 +86,10 @@ TEST(Shortcuts, SameOutcomeAroundTheDepthBound) {
                 chain += "e1";
             }
             std::string text = "package a\ninterface I {\nenumeration E { A = " + chain + ending + " }\n}\n";
-            accepted += expect_same_outcome(text, std::to_string(exponents) + " exponents, ending «" +
-                                                      ending + "»")
-                            ? 1
-                            : 0;
+            accepted +=
+                expect_same_outcome(text, std::to_string(exponents) + " exponents, ending «" + ending + "»")
+                    ? 1
+                    : 0;
             ++total;
         }
     }
@@ -142,12 +142,8 @@ std::string mutate(const std::string& base, std::mt19937& random) {
     int edits = std::uniform_int_distribution<int>(1, 3)(random);
     for (int e = 0; e < edits && !text.empty(); ++e) {
         switch (std::uniform_int_distribution<int>(0, 2)(random)) {
-        case 0:
-            text.erase(place(text.size() - 1), 1 + place(2));
-            break;
-        case 1:
-            text.insert(place(text.size()), 1, inserts[place(inserts.size() - 1)]);
-            break;
+        case 0: text.erase(place(text.size() - 1), 1 + place(2)); break;
+        case 1: text.insert(place(text.size()), 1, inserts[place(inserts.size() - 1)]); break;
         default: {
             std::size_t from = place(text.size() - 1);
             std::string slice = text.substr(from, 1 + place(40));
@@ -177,10 +173,9 @@ TEST(Shortcuts, SameTreesOnMutatedTexts) {
     for (std::size_t b = 0; b < bases.size(); ++b) {
         for (int m = 0; m < 60; ++m) {
             std::string text = mutate(bases[b], random);
-            accepted += expect_same_outcome(text, "base " + std::to_string(b) + " mutant " +
-                                                      std::to_string(m))
-                            ? 1
-                            : 0;
+            accepted +=
+                expect_same_outcome(text, "base " + std::to_string(b) + " mutant " + std::to_string(m)) ? 1
+                                                                                                        : 0;
             ++total;
         }
     }

@@ -114,10 +114,10 @@ inline std::vector<std::string> generated_texts() {
 }  // namespace velmora::test_data
 
 // Skips the current test, or fails it when the run requires the corpus.
-#define VELMORA_SKIP_WITHOUT_CORPUS(why)                                            \
-    do {                                                                            \
-        if (::velmora::test_data::corpus_required()) {                              \
-            FAIL() << why << " (VELMORA_REQUIRE_CORPUS=1 makes this a failure)";    \
-        }                                                                           \
-        GTEST_SKIP() << why;                                                        \
+#define VELMORA_SKIP_WITHOUT_CORPUS(why)                                         \
+    do {                                                                         \
+        if (::velmora::test_data::corpus_required()) {                           \
+            FAIL() << why << " (VELMORA_REQUIRE_CORPUS=1 makes this a failure)"; \
+        }                                                                        \
+        GTEST_SKIP() << why;                                                     \
     } while (false)

@@ -34,14 +34,18 @@ inline void place(parser::Publisher& tree, std::string_view source, const std::v
         std::size_t length = context.size();
         if (const std::size_t open = context.find(open_mark); open != std::string::npos) {
             const std::size_t close = context.find(close_mark, open);
-            if (close == std::string::npos) throw std::logic_error("unclosed mark in " + node.text);
+            if (close == std::string::npos) {
+                throw std::logic_error("unclosed mark in " + node.text);
+            }
             offset = open;
             length = close - open - open_mark.size();
             context.erase(close, close_mark.size());
             context.erase(open, open_mark.size());
         }
         const std::size_t at = source.find(context, cursor);
-        if (at == std::string_view::npos) throw std::logic_error("text not in source: " + node.text);
+        if (at == std::string_view::npos) {
+            throw std::logic_error("text not in source: " + node.text);
+        }
         const auto start = static_cast<parser::Pos>(at + offset);
         const auto end = static_cast<parser::Pos>(start + length);
         tree.open(node.rule, start, end);

@@ -8,8 +8,8 @@
 namespace velmora::collect {
 namespace {
 
-using test_data::generate;
 using parser::testing::parse_capturing;
+using test_data::generate;
 
 TEST(WholeFile, TenMegabyteGeneratedFileBuilds) {
     std::string text = generate("10M", 2, "--crlf --commas");

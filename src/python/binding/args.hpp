@@ -24,12 +24,11 @@ std::string text_signature_doc(const Signature& signature);
 
 // For METH_FASTCALL | METH_KEYWORDS. Fills `out` (one slot per parameter)
 // with borrowed references; false with TypeError set on a mismatch.
-bool match_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs,
-                    PyObject* kwnames, std::span<PyObject*> out);
+bool match_fastcall(const Signature& signature, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                    std::span<PyObject*> out);
 
 // For tp_new / tp_call: a tuple and an optional dict.
-bool match_tuple(const Signature& signature, PyObject* args, PyObject* kwargs,
-                 std::span<PyObject*> out);
+bool match_tuple(const Signature& signature, PyObject* args, PyObject* kwargs, std::span<PyObject*> out);
 
 // Replaces a pending TypeError by one that names the parameter:
 // "argument '<name>': " + the pending error's message. Other exceptions,

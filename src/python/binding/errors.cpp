@@ -28,7 +28,9 @@ void write_c_stream(const char* stream, std::string_view text) {
 // Makes `earlier` (an exception taken out before, owned, may be null) the
 // context of the exception now set, or sets it again when none is.
 void chain_to_pending(PyObject* earlier) {
-    if (earlier == nullptr) return;
+    if (earlier == nullptr) {
+        return;
+    }
     PyObject* later = PyErr_GetRaisedException();
     if (later == nullptr) {
         PyErr_SetRaisedException(earlier);
@@ -60,10 +62,16 @@ bool write_to_python_stream(const char* stream, std::string_view text) {
         return true;
     }
     Ref line = Ref::steal(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
-    if (!line || PyFile_WriteObject(line.get(), file.get(), Py_PRINT_RAW) != 0) return false;
+    if (!line || PyFile_WriteObject(line.get(), file.get(), Py_PRINT_RAW) != 0) {
+        return false;
+    }
     PyObject* flush = nullptr;
-    if (PyObject_GetOptionalAttrString(file.get(), "flush", &flush) < 0) return false;
-    if (flush == nullptr) return true;  // a stream without flush is only written
+    if (PyObject_GetOptionalAttrString(file.get(), "flush", &flush) < 0) {
+        return false;
+    }
+    if (flush == nullptr) {
+        return true;  // a stream without flush is only written
+    }
     Ref flush_method = Ref::steal(flush);
     return static_cast<bool>(Ref::steal(PyObject_CallNoArgs(flush_method.get())));
 }
@@ -78,7 +86,8 @@ void raise_fault(std::string_view description) {
     }
     PyObject* type = fault_exception_type();
     PyObject* message =
-        type == nullptr ? nullptr : PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
+        type == nullptr ? nullptr
+                        : PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace");
     // Without the class or the message, the error of making them is raised.
     if (message != nullptr) {
         PyErr_SetObject(type, message);
@@ -102,7 +111,9 @@ void raise_fault(const Fault& fault) {
 
 void raise_value_error(std::string_view message) {
     PyObject* text = PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "replace");
-    if (text == nullptr) return;
+    if (text == nullptr) {
+        return;
+    }
     PyErr_SetObject(PyExc_ValueError, text);
     Py_DECREF(text);
 }
@@ -113,7 +124,9 @@ void translate_current_exception() {
     try {
         throw;
     } catch (const PythonErrorSet&) {
-        if (!PyErr_Occurred()) raise_fault("a Python error was reported but none is set");
+        if (!PyErr_Occurred()) {
+            raise_fault("a Python error was reported but none is set");
+        }
     } catch (const MemoryShortage& shortage) {
         PyErr_SetString(PyExc_MemoryError, shortage.what());
     } catch (const std::bad_alloc&) {

@@ -41,9 +41,8 @@ private:
 // the object's memory. Its last copy goes where Python references go: with
 // the interpreter attached.
 inline KeepAlive keep_alive(PyObject* object) {
-    return KeepAlive(Py_NewRef(object), [](const void* held) {
-        Py_DECREF(static_cast<PyObject*>(const_cast<void*>(held)));
-    });
+    return KeepAlive(Py_NewRef(object),
+                     [](const void* held) { Py_DECREF(static_cast<PyObject*>(const_cast<void*>(held))); });
 }
 
 }  // namespace velmora::binding

@@ -27,7 +27,9 @@ public:
 // The pending exception's type and message; clears it.
 std::pair<PyObject*, std::string> take_error() {
     PyObject* raised = PyErr_GetRaisedException();
-    if (raised == nullptr) return {nullptr, ""};
+    if (raised == nullptr) {
+        return {nullptr, ""};
+    }
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(raised));
     Ref text = Ref::steal(PyObject_Str(raised));
     std::string message = text ? PyUnicode_AsUTF8(text.get()) : "";
@@ -154,14 +156,18 @@ TEST(MatchFastcall, Table) {
         {"keyword", {}, {{"dir", "p"}}, nullptr},
         {"missing", {}, {}, "load_fidl_project() missing 1 required argument: 'dir'"},
         {"too many", {"a", "b"}, {}, "load_fidl_project() takes 1 positional argument but 2 were given"},
-        {"unknown keyword", {"a"}, {{"path", "b"}},
+        {"unknown keyword",
+         {"a"},
+         {{"path", "b"}},
          "load_fidl_project() got an unexpected keyword argument 'path'"},
         {"repeated", {"a"}, {{"dir", "b"}}, "load_fidl_project() got multiple values for argument 'dir'"},
     };
     for (const CallCase& c : cases) {
         std::vector<Ref> owned;
         std::vector<PyObject*> args;
-        for (const char* p : c.positional) args.push_back(owned.emplace_back(make_str(p)).get());
+        for (const char* p : c.positional) {
+            args.push_back(owned.emplace_back(make_str(p)).get());
+        }
         Ref kwnames;
         if (!c.keywords.empty()) {
             kwnames = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(c.keywords.size())));

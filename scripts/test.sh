@@ -19,6 +19,13 @@ if [ ! -f /usr/include/gtest/gtest.h ]; then
     fi
 fi
 
+# One shape for every C++ file: checked when clang-format 19 is installed.
+if command -v clang-format-19 >/dev/null 2>&1; then
+    bash scripts/format.sh --check
+else
+    echo "format check skipped: no clang-format-19 (Debian: clang-format-19)"
+fi
+
 make_venv pytest mypy
 .venv/bin/python -m pip install --quiet . -C cmake.define.VELMORA_WERROR=ON
 

@@ -5,12 +5,10 @@
 
 #include "collect/annotation.hpp"
 #include "collect/attribute.hpp"
-#include "collect/enumeration.hpp"
 #include "collect/method.hpp"
 #include "collect/named_list.hpp"
-#include "collect/structure.hpp"
 #include "collect/tree_reading.hpp"
-#include "collect/type_def.hpp"
+#include "collect/type_members.hpp"
 #include "collect/version.hpp"
 
 namespace velmora::collect {
@@ -24,14 +22,9 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
     std::optional<Text> name;
     StagedList<Attribute> attribute_list(memory.staging);
     StagedList<Method> method_list(memory.staging);
-    StagedList<Structure> structure_list(memory.staging);
-    StagedList<TypeDef> typedef_list(memory.staging);
-    StagedList<Enumeration> enumeration_list(memory.staging);
+    TypeMembers types(memory.staging);
     NamedList attributes(attribute_list);
     NamedList methods(method_list);
-    NamedList structures(structure_list);
-    NamedList typedefs(typedef_list);
-    NamedList enumerations(enumeration_list);
     // Builds the record of a child into the list of its kind.
     const auto add = [&](auto& list, auto build, NodeIndex child) {
         return build_and_add(list, build, source, tree, child, memory);
@@ -63,18 +56,10 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
                 return pass_up(added);
             }
             break;
-        case Rules::structure:
-            if (auto added = add(structures, build_structure, child); !added) {
-                return pass_up(added);
-            }
-            break;
         case Rules::typedef_:
-            if (auto added = add(typedefs, build_type_def, child); !added) {
-                return pass_up(added);
-            }
-            break;
+        case Rules::structure:
         case Rules::enumeration:
-            if (auto added = add(enumerations, build_enumeration, child); !added) {
+            if (auto added = types.add(source, tree, child, memory); !added) {
                 return pass_up(added);
             }
             break;
@@ -86,10 +71,8 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
     }
     interface.name = *name;
     interface.attributes = attribute_list.finish(memory.arena);
-    interface.structures = structure_list.finish(memory.arena);
-    interface.typedefs = typedef_list.finish(memory.arena);
     interface.methods = method_list.finish(memory.arena);
-    interface.enumerations = enumeration_list.finish(memory.arena);
+    types.finish(interface, memory.arena);
     return interface;
 }
 

@@ -4,8 +4,7 @@
 
 TOOL is velmora or pyfranca; KIND is one of string, files, project, walk.
 Prints one JSON object: the input size, the best time of REPEATS runs and
-the growth of the process's peak resident memory during the first run. (A run
-of the files case makes several passes over its list; its time is per pass.)
+the growth of the process's peak resident memory during the first run.
 """
 import gc
 import json
@@ -125,7 +124,6 @@ def main():
     tool, kind, argument = sys.argv[1:4]
     repeats = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     parse_text, parse_path, load_project, walk = make_tool(tool)
-    passes = 1  # runs of the files case read their list several times
 
     if kind == "string" or kind == "walk":
         text = read_text(argument)
@@ -141,15 +139,8 @@ def main():
         with open(argument) as listing:
             paths = [line.rstrip("\n") for line in listing if line.strip()]
         size = sum(os.path.getsize(p) for p in paths)
-        # A pass over a small corpus lasts well under a millisecond, in which
-        # refilling the caches after the collection before each run would
-        # weigh as much as the files: a run makes passes of at least 1 MB in
-        # all, and its times are given per pass.
-        passes = max(1, -(-(1 << 20) // size))
 
         def run():
-            for _ in range(passes - 1):
-                [parse_path(p) for p in paths]
             return [parse_path(p) for p in paths]
     elif kind == "project":
         size = sum(os.path.getsize(p) for p in fidl_paths(argument))
@@ -191,7 +182,7 @@ def main():
         best = min(best, time.perf_counter() - start)
         best_cpu = min(best_cpu, cpu_seconds() - start_cpu)
         del result
-    print(json.dumps({"bytes": size, "seconds": best / passes, "cpu_seconds": best_cpu / passes,
+    print(json.dumps({"bytes": size, "seconds": best, "cpu_seconds": best_cpu,
                       "peak_growth": after - before, "objects": objects}))
 
 

@@ -14,7 +14,7 @@ namespace velmora::collect {
 
 // The record of `node`: its members are the children of `member_rule`, each
 // built with `build_member` into `Record::*members`.
-template <class Record, class Member, List<Member> Record::*members, Rules member_rule, auto build_member>
+template <class Record, class Member, List<Member> Record::* members, Rules member_rule, auto build_member>
 Result<Record> build_member_block(std::string_view source, const Publisher& tree, NodeIndex node,
                                   BuildMemory& memory, std::string_view location) {
     const parser::Node block_node = tree.get_node(node);
@@ -30,7 +30,8 @@ Result<Record> build_member_block(std::string_view source, const Publisher& tree
             continue;
         }
         if (rule == member_rule) {
-            if (auto added = build_and_add(named_members, build_member, source, tree, child, memory); !added) {
+            if (auto added = build_and_add(named_members, build_member, source, tree, child, memory);
+                !added) {
                 return pass_up(added);
             }
             continue;

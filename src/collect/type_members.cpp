@@ -10,7 +10,8 @@ namespace velmora::collect {
 Result<void> TypeMembers::add(std::string_view source, const parser::Publisher& tree, parser::NodeIndex child,
                               BuildMemory& memory) {
     switch (tree.get_node(child).rule) {
-    case parser::Rules::typedef_: return build_and_add(typedefs_, build_type_def, source, tree, child, memory);
+    case parser::Rules::typedef_:
+        return build_and_add(typedefs_, build_type_def, source, tree, child, memory);
     case parser::Rules::structure:
         return build_and_add(structures_, build_structure, source, tree, child, memory);
     case parser::Rules::enumeration:

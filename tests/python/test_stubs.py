@@ -1,10 +1,11 @@
 """The shipped type stubs agree with the built module: the stub checker finds
 no difference in signatures, and every attribute carries the module's own
 docstring and the type that docstring names."""
-import importlib.util
 import pathlib
+import runpy
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -13,10 +14,9 @@ from repository import ROOT
 
 
 def load_stub_writer():
-    spec = importlib.util.spec_from_file_location("gen_stubs", ROOT / "scripts" / "gen_stubs.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    # Run as a module of its own name, so that its command-line part stays idle.
+    names = runpy.run_path(str(ROOT / "scripts" / "gen_stubs.py"), run_name="gen_stubs")
+    return types.SimpleNamespace(**names)
 
 
 def shipped_stubs():

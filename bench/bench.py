@@ -34,6 +34,9 @@ SIZES = {"100KB": 100_000, "1MB": 1 * MB, "10MB": 10 * MB, "100MB": 100 * MB}
 PEER_MAX_BYTES = 10 * MB
 SEED = 1
 PROJECT_FILES = 1000
+# The corpus files are small and a run takes under a millisecond, so its
+# best is taken over more runs.
+CORPUS_REPEATS = 30
 # 2**16 enumerators whose names share one value of the standard library's
 # string hash, beside as many ordinary names of the same length.
 COLLIDING_STAGES = 16
@@ -160,9 +163,10 @@ def main():
     peer = peer_python(args.peer_python, install=not args.quick)
     cases = []
 
-    def compare(name, kind, argument, with_peer, repeats=1):
+    def compare(name, kind, argument, with_peer, repeats=1, theirs=None):
         ours = summarise(run_case(velmora_python, "velmora", kind, argument, repeats))
-        theirs = summarise(run_case(peer, "pyfranca", kind, argument, repeats)) if with_peer and peer else None
+        if theirs is None and with_peer and peer:
+            theirs = summarise(run_case(peer, "pyfranca", kind, argument, repeats))
         case = {"case": name, "velmora": ours, "pyfranca": theirs}
         if theirs:
             case["speed_ratio"] = theirs["seconds"] / ours["seconds"]
@@ -192,7 +196,14 @@ def main():
                 accepted &= set(run_case(peer, "pyfranca", "accepts", listing)["accepted"])
             both = WORK / "corpus-accepted.txt"
             both.write_text("".join(f"{p}\n" for p in sorted(accepted)))
-            compare(f"FidlFile(path), real corpus ({len(accepted)} files)", "files", both, True, 10)
+            files = compare(f"FidlFile(path), real corpus ({len(accepted)} files)", "files", both, True,
+                            CORPUS_REPEATS)
+            # What reading these files alone costs from Python, without
+            # parsing: a reference for the row above, whose time is mostly
+            # the reading (its ratio is what a parser that cost nothing, fed
+            # by Python's own reads, would reach).
+            compare("  the same files only read, by Python", "read", both, False, CORPUS_REPEATS,
+                    theirs=files["pyfranca"])
         else:
             print("FidlFile(path) on the real corpus: skipped, VELMORA_CORPUS_DIR is not set", flush=True)
         compare(f"load_fidl_project, {PROJECT_FILES} files", "project", generated_project(), True, 3)

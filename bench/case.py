@@ -2,7 +2,9 @@
 
     python case.py TOOL KIND ARGUMENT [REPEATS]
 
-TOOL is velmora or pyfranca; KIND is one of string, files, project, walk.
+TOOL is velmora or pyfranca; KIND is one of string, files, project, walk,
+or read: the listed files read and nothing more, with the four system calls
+any safe reader of a file makes (open, fstat, read, close), whatever TOOL.
 Prints one JSON object: the input size, the best time of REPEATS runs and
 the growth of the process's peak resident memory during the first run.
 """
@@ -33,6 +35,20 @@ def cpu_seconds():
 def read_text(path):
     with open(path, encoding="utf-8", newline="") as f:
         return f.read()
+
+
+def listed_paths(listing_path):
+    # A list of paths, one a line.
+    with open(listing_path) as listing:
+        return [line.rstrip("\n") for line in listing if line.strip()]
+
+
+def read_bytes(path):
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC | os.O_NONBLOCK)
+    try:
+        return os.read(fd, os.fstat(fd).st_size + 1)
+    finally:
+        os.close(fd)
 
 
 def fidl_paths(directory):
@@ -135,13 +151,17 @@ def main():
             def run():
                 return walk(parse_text(text))
     elif kind == "files":
-        # A list of paths, one a line.
-        with open(argument) as listing:
-            paths = [line.rstrip("\n") for line in listing if line.strip()]
+        paths = listed_paths(argument)
         size = sum(os.path.getsize(p) for p in paths)
 
         def run():
             return [parse_path(p) for p in paths]
+    elif kind == "read":
+        paths = listed_paths(argument)
+        size = sum(os.path.getsize(p) for p in paths)
+
+        def run():
+            return [read_bytes(p) for p in paths]
     elif kind == "project":
         size = sum(os.path.getsize(p) for p in fidl_paths(argument))
 
@@ -149,8 +169,7 @@ def main():
             return load_project(argument)
     elif kind == "accepts":
         # Which of the listed files the tool accepts; no timing.
-        with open(argument) as listing:
-            paths = [line.rstrip("\n") for line in listing if line.strip()]
+        paths = listed_paths(argument)
         accepted = []
         sink = open(os.devnull, "w")
         for path in paths:

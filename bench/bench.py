@@ -1,10 +1,11 @@
 """velmora beside pyfranca: throughput, peak memory and growth with size.
 
-    python bench/bench.py [--quick] [--velmora-python PY] [--peer-python PY]
+    python bench/bench.py [--quick] [--rounds N] [--velmora-python PY] [--peer-python PY]
 
 Run with a Python 3.13 that imports velmora (bash bench/run.sh builds and
-installs it into .venv first). Each case runs in a fresh interpreter
-(bench/case.py). pyfranca is installed into bench/work/peer-venv when
+installs it into .venv first). Each case runs in fresh interpreters
+(bench/case.py), the two tools taking turns for N rounds; the best of the
+rounds counts. pyfranca is installed into bench/work/peer-venv when
 missing; --quick runs only the smallest case and skips pyfranca when it is
 not installed. Prints a table and writes it as JSON to
 bench/results/latest.json, with a chart beside it (latest.png, bench/chart.py).
@@ -140,6 +141,14 @@ def log_log_exponent(points):
     return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / sxx
 
 
+def best_of(measures):
+    """The best times of several rounds; memory is the first round's."""
+    best = dict(measures[0])
+    best["seconds"] = min(m["seconds"] for m in measures)
+    best["cpu_seconds"] = min(m["cpu_seconds"] for m in measures)
+    return best
+
+
 def summarise(measure):
     if measure is None:
         return None
@@ -156,6 +165,8 @@ def main():
     options.add_argument("--velmora-python", default=sys.executable)
     options.add_argument("--peer-python", default=None)
     options.add_argument("--output", default=str(RESULTS / "latest.json"))
+    options.add_argument("--rounds", type=int, default=3,
+                         help="fresh interpreters per case and tool, taking turns (default 3)")
     args = options.parse_args()
 
     WORK.mkdir(parents=True, exist_ok=True)
@@ -164,9 +175,17 @@ def main():
     cases = []
 
     def compare(name, kind, argument, with_peer, repeats=1, theirs=None):
-        ours = summarise(run_case(velmora_python, "velmora", kind, argument, repeats))
-        if theirs is None and with_peer and peer:
-            theirs = summarise(run_case(peer, "pyfranca", kind, argument, repeats))
+        # The tools take turns, a fresh interpreter each, so that a slow
+        # spell of the machine falls on both rather than on one.
+        peer_runs = theirs is None and with_peer and peer
+        our_measures, their_measures = [], []
+        for _ in range(args.rounds):
+            our_measures.append(run_case(velmora_python, "velmora", kind, argument, repeats))
+            if peer_runs:
+                their_measures.append(run_case(peer, "pyfranca", kind, argument, repeats))
+        ours = summarise(best_of(our_measures))
+        if peer_runs:
+            theirs = summarise(best_of(their_measures))
         case = {"case": name, "velmora": ours, "pyfranca": theirs}
         if theirs:
             case["speed_ratio"] = theirs["seconds"] / ours["seconds"]

@@ -150,18 +150,13 @@ def main():
         else:
             def run():
                 return walk(parse_text(text))
-    elif kind == "files":
+    elif kind == "files" or kind == "read":
         paths = listed_paths(argument)
         size = sum(os.path.getsize(p) for p in paths)
+        load = parse_path if kind == "files" else read_bytes
 
         def run():
-            return [parse_path(p) for p in paths]
-    elif kind == "read":
-        paths = listed_paths(argument)
-        size = sum(os.path.getsize(p) for p in paths)
-
-        def run():
-            return [read_bytes(p) for p in paths]
+            return [load(p) for p in paths]
     elif kind == "project":
         size = sum(os.path.getsize(p) for p in fidl_paths(argument))
 

@@ -108,7 +108,7 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
             const Text text = node_text(source, tree, child);
             value.value = parse_integer(text);
             if (!value.value) {
-                return std::unexpected(FidlError::integer_conversion(std::string(text)));
+                return std::unexpected(FidlError::integer_conversion(std::string(text)).found_at(text));
             }
             break;
         }

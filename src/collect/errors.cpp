@@ -150,7 +150,7 @@ std::string IoError::plain() const {
 // --- FidlError ---------------------------------------------------------------
 
 FidlError::FidlError(Kind kind, Payload payload)
-    : kind_(kind), payload_(std::make_unique<Payload>(std::move(payload))) {}
+    : kind_(kind), box_(std::make_unique<Box>(std::move(payload), Origin{}, nullptr)) {}
 
 FidlError FidlError::unexpected_node(parser::Rules rule, std::string_view location) {
     return {Kind::UnexpectedNode, Payload(std::in_place_index<0>, rule, location)};
@@ -206,7 +206,7 @@ VELMORA_DUPLICATE_FACTORY(TypeCollection, DuplicateTypeCollection)
 #undef VELMORA_DUPLICATE_FACTORY
 
 std::string FidlError::message() const {
-    const Payload& p = *payload_;
+    const Payload& p = box_->payload;
     auto text = [&] { return std::get<std::string>(p); };
     switch (kind_) {
     case Kind::UnexpectedNode: {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "collect/records.hpp"
 #include "common/pass_up.hpp"
@@ -31,6 +32,22 @@ struct IoError {
     std::string diagnostic() const;
     // «Permission denied (os error 13)»; the message alone for other errors.
     std::string plain() const;
+};
+
+// What helps a person find the fault, beside the fixed message: a note
+// for the traceback and, for a refused text, where it fails as Python
+// counts (characters, lines and columns from 1) and what was expected there.
+struct ErrorDetails {
+    struct Place {
+        std::size_t index;
+        std::size_t line;
+        std::size_t column;
+        std::vector<std::string> expected;
+    };
+    std::string note;
+    std::optional<Place> place;
+    // The file's name as messages show it; nothing for a text in memory.
+    std::optional<std::string> filename;
 };
 
 class FidlError {
@@ -97,8 +114,28 @@ public:
         return std::move(*this);
     }
 
+    // Where a builder met the error: views into the parsed text of the
+    // offending piece and, for a repeated name, of the first holder. Only
+    // the details use them; the message never does.
+    struct Origin {
+        Text here;
+        Text first;
+    };
+    FidlError&& found_at(Text here, Text first = {}) && {
+        box_->origin = Origin{here, first};
+        return std::move(*this);
+    }
+    const Origin& origin() const noexcept { return box_->origin; }
+
+    FidlError&& with_details(ErrorDetails details) && {
+        box_->details = std::make_unique<ErrorDetails>(std::move(details));
+        return std::move(*this);
+    }
+    // Null when nothing was added.
+    const ErrorDetails* details() const noexcept { return box_->details.get(); }
+
     Kind kind() const noexcept { return kind_; }
-    const Payload& payload() const noexcept { return *payload_; }
+    const Payload& payload() const noexcept { return box_->payload; }
     // The message exactly as callers see it.
     std::string message() const;
 
@@ -107,8 +144,13 @@ private:
 
     Kind kind_;
     KeepAlive text_owner_;  // declared first: outlives the payload
+    struct Box {
+        Payload payload;
+        Origin origin;
+        std::unique_ptr<ErrorDetails> details;
+    };
     // Boxed: errors are rare, and results that may hold one stay small.
-    std::unique_ptr<Payload> payload_;
+    std::unique_ptr<Box> box_;
 };
 
 template <class T>

@@ -25,8 +25,8 @@
 namespace velmora::collect {
 
 // Fields and parameters report only the repeated name.
-inline FidlError duplicate_error(const VariableDeclaration&, const VariableDeclaration& second) {
-    return FidlError::duplicate_field(std::string(second.name));
+inline FidlError duplicate_error(const VariableDeclaration& first, const VariableDeclaration& second) {
+    return FidlError::duplicate_field(std::string(second.name)).found_at(second.name, first.name);
 }
 
 // Every other named record reports a copy of the first holder and the newcomer.

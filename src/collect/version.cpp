@@ -30,7 +30,7 @@ Result<std::uint32_t> version_number(std::string_view source, const Publisher& t
         const std::optional<std::uint64_t> value = parse_integer(digits);
         // A number past 32 bits is refused rather than cut down to its low bits.
         if (!value || *value > std::numeric_limits<std::uint32_t>::max()) {
-            return std::unexpected(FidlError::integer_conversion(std::string(digits)));
+            return std::unexpected(FidlError::integer_conversion(std::string(digits)).found_at(digits));
         }
         return static_cast<std::uint32_t>(*value);
     }

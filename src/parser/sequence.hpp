@@ -40,7 +40,16 @@ public:
     }
     Pos skip_ws(Pos position) const { return parser::skip_ws(node_, context_, source_, position); }
 
-    Sequence& literal(std::string_view text) { return require(source_.match_literal(at_, text)); }
+    Sequence& literal(std::string_view text) {
+        if (!ok_) {
+            return *this;
+        }
+        Match m = source_.match_literal(at_, text);
+        if (!m.matched) {
+            context_.literal_failed(at_, text);
+        }
+        return require(m);
+    }
     Sequence& rule(RuleRef callee) { return ok_ ? require(invoke(callee, at_)) : *this; }
     Sequence& maybe(RuleRef callee) { return ok_ ? allow(invoke(callee, at_)) : *this; }
     Sequence& ws() {
@@ -67,7 +76,16 @@ public:
         }
         return *this;
     }
-    Sequence& gap() { return ok_ ? require(scan::gap(source_, at_)) : *this; }
+    Sequence& gap() {
+        if (!ok_) {
+            return *this;
+        }
+        Match m = scan::gap(source_, at_);
+        if (!m.matched) {
+            context_.gap_failed(at_);
+        }
+        return require(m);
+    }
 
     // A required group: `element` (Pos) -> Match.
     template <class Element>

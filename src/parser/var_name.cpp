@@ -5,6 +5,7 @@
 
 #include "common/fault.hpp"
 #include "common/native_stack.hpp"
+#include "parser/failure_recorder.hpp"
 #include "parser/rules.hpp"
 
 namespace velmora::parser {
@@ -47,6 +48,20 @@ Context::Context(const Source& source, const StartSets* shortcuts)
       admitted_(shortcuts != nullptr ? &shortcuts->by_byte() : &every_rule),
       counted_(shortcuts != nullptr ? nullptr : &rule_start_sets().by_byte()),
       stack_floor_(velmora::stack_floor(stack_margin)) {}
+
+Context::Context(const Source& source, FailureRecorder& recorder)
+    : store_(initial_node_capacity(source.length())),
+      cache_(source.length(), initial_node_capacity(source.length())),
+      admitted_(&every_rule),
+      counted_(nullptr),
+      stack_floor_(velmora::stack_floor(stack_margin)),
+      recorder_(&recorder) {}
+
+void Context::record_literal(Pos position, std::string_view literal) {
+    recorder_->literal_failed(position, literal);
+}
+
+void Context::record_gap(Pos position) { recorder_->gap_failed(position); }
 
 void Context::stop(Cutoff cause) noexcept {
     cutoff_ = cause;
@@ -124,6 +139,9 @@ void Context::release_memo() {
 
 Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
                     RuleBody body) {
+    if (FailureRecorder* recorder = context.recorder(); recorder != nullptr) [[unlikely]] {
+        return evaluate_recorded(*recorder, rule, context, parent, source, position, body);
+    }
     NodeIndex node = context.open_evaluation(rule, parent, source, position);
     if (node == Context::no_node) {
         return {false, position};

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/large_memory.hpp"
 #include "parser/cutoff.hpp"
@@ -15,6 +16,7 @@
 namespace velmora::parser {
 
 class Context;
+class FailureRecorder;
 
 // One bit per rule identifier.
 using RuleMask = std::uint64_t;
@@ -148,6 +150,23 @@ public:
     // stays the same, since pruning drops failed nodes anyway. Without them
     // the engine records every evaluation.
     explicit Context(const Source& source, const StartSets* start_sets = nullptr);
+    // A run that records what failed at the farthest position it reached:
+    // it skips and counts evaluations exactly as a run with the shortcuts,
+    // but takes the first-byte test itself, in `evaluate_recorded`.
+    Context(const Source& source, FailureRecorder& recorder);
+
+    FailureRecorder* recorder() const noexcept { return recorder_; }
+    // A literal or a gap that a rule body required did not match.
+    void literal_failed(Pos position, std::string_view literal) {
+        if (recorder_ != nullptr) [[unlikely]] {
+            record_literal(position, literal);
+        }
+    }
+    void gap_failed(Pos position) {
+        if (recorder_ != nullptr) [[unlikely]] {
+            record_gap(position);
+        }
+    }
 
     // Whether an evaluation of one of `rules` at `position` may do more than
     // fail at once: always without shortcuts, never once stopped.
@@ -189,6 +208,8 @@ public:
     void set_stack_floor(std::uintptr_t floor) noexcept { stack_floor_ = floor; }
 
 private:
+    void record_literal(Pos position, std::string_view literal);
+    void record_gap(Pos position);
     NodeIndex open_exact_evaluation(Rules rule, const Source& source, Pos position);
     NodeIndex add_evaluation(Rules rule, bool counts);
 
@@ -218,6 +239,7 @@ private:
     // match stand, e.g. the rest of a too deep «1e1e1…» chain would pass as
     // a second enumerator named «e1e1…».
     Cutoff cutoff_ = Cutoff::none;
+    FailureRecorder* recorder_ = nullptr;
 };
 
 // The least memory a parse of a text of `length` bytes takes before it
@@ -228,6 +250,10 @@ std::size_t least_parse_bytes(Pos length);
 // the outcome.
 Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
                     RuleBody body);
+
+// The memo miss of a recording run.
+Match evaluate_recorded(FailureRecorder& recorder, Rules rule, Context& context, NodeIndex parent,
+                        const Source& source, Pos position, RuleBody body);
 
 // Evaluates `rule` at `position` at most once per parse. A memo hit attaches
 // the cached node to `parent` and returns the cached match without running

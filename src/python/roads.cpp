@@ -6,8 +6,11 @@
 #include "collect/read_file.hpp"
 #include "common/fault.hpp"
 #include "common/pass_up.hpp"
+#include "collect/error_notes.hpp"
+#include "parser/farthest_failure.hpp"
 #include "parser/parse.hpp"
 #include "python/binding/errors.hpp"
+#include "python/error_details.hpp"
 
 namespace velmora::python {
 
@@ -40,9 +43,24 @@ private:
 // one that raised stops the read, its exception set.
 bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
 
+// The error with its details, when they can be made (`make_details` may
+// read the error, which moves only after it ran): without the memory for
+// them the error stands as it is.
+FidlError detailed(FidlError&& error, auto make_details) {
+    try {
+        if (std::optional<collect::ErrorDetails> details = make_details()) {
+            return std::move(error).with_details(std::move(*details));
+        }
+    } catch (const std::bad_alloc&) {
+    }
+    return std::move(error);
+}
+
 // The parsed tree of `text`; without one, `refused` is the road's failure
-// unless writing the refusal line raised.
-LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
+// unless writing the refusal line raised. Only then is the text read once
+// more, to find where it fails for the error's details.
+LoadResult<parser::Publisher> parse_text(std::string_view text, const std::optional<std::string>& filename,
+                                         auto refused) {
     RefusalLine line;
     std::optional<parser::Publisher> tree = parser::parse(text, line.sink());
     if (tree) {
@@ -51,7 +69,25 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
     if (line.raised()) {
         return std::unexpected(PythonRaised{});
     }
-    return std::unexpected(refused());
+    return std::unexpected(detailed(refused(), [&]() -> std::optional<collect::ErrorDetails> {
+        std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text);
+        if (!failure) {
+            return std::nullopt;
+        }
+        return collect::refusal_details(filename, text, *failure);
+    }));
+}
+
+// The model's result, a model error with the place it arose at.
+template <class T>
+LoadResult<T> placed(collect::Result<T>&& built, const std::optional<std::string>& filename,
+                     std::string_view text) {
+    if (built) {
+        return std::move(*built);
+    }
+    return std::unexpected(detailed(std::move(built.error()), [&] {
+        return collect::model_error_details(built.error(), filename, text);
+    }));
 }
 
 }  // namespace
@@ -62,15 +98,21 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
         if (std::holds_alternative<collect::ReadStopped>(content.error())) {
             return std::unexpected(PythonRaised{});
         }
-        return std::unexpected(FidlError::file_read_failed(std::get<IoError>(std::move(content.error()))));
+        FidlError error = FidlError::file_read_failed(std::get<IoError>(std::move(content.error())));
+        // The message does not name the file: in a project it could be any.
+        return std::unexpected(detailed(std::move(error), [&] {
+            return std::optional(collect::ErrorDetails{display_path + ": this file could not be read",
+                                                       std::nullopt, display_path});
+        }));
     }
     // The model's texts view the content, so the model keeps it.
     auto text = std::make_shared<const std::string>(std::move(*content));
-    auto tree = parse_text(*text, [&] { return FidlError::file_parse_failed(std::move(display_path)); });
+    const std::optional<std::string> filename = display_path;
+    auto tree = parse_text(*text, filename, [&] { return FidlError::file_parse_failed(std::move(display_path)); });
     if (!tree) {
         return pass_up(tree);
     }
-    auto model = collect::build_fidl_records(*text, *tree, text);
+    auto model = placed(collect::build_fidl_records(*text, *tree, text), filename, *text);
     if (!model) {
         return pass_up(model);
     }
@@ -78,11 +120,11 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
 }
 
 LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner) {
-    auto tree = parse_text(text, [&] { return FidlError::source_parse_failed(std::string(text)); });
+    auto tree = parse_text(text, std::nullopt, [&] { return FidlError::source_parse_failed(std::string(text)); });
     if (!tree) {
         return pass_up(tree);
     }
-    auto model = collect::build_fidl_records(text, *tree, std::move(owner));
+    auto model = placed(collect::build_fidl_records(text, *tree, std::move(owner)), std::nullopt, text);
     if (!model) {
         return pass_up(model);
     }
@@ -92,6 +134,9 @@ LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner
 void raise_load_failure(const LoadFailure& failure) {
     if (const auto* error = std::get_if<FidlError>(&failure)) {
         binding::raise_fidl_error(*error);
+        if (const collect::ErrorDetails* details = error->details()) {
+            add_error_details(*details);
+        }
         return;
     }
     expect(PyErr_Occurred() != nullptr, "a load ended by a Python exception, but none is set");

@@ -1,0 +1,17 @@
+// The details of a failed load on its ValueError: a note that every
+// traceback shows (PEP 678), and for a refused text the attributes that
+// json.JSONDecodeError also carries, `pos`, `lineno` and `colno`, with
+// `filename` and `expected`. No class of its own: programs read them off
+// the ValueError they catch.
+#pragma once
+
+#include "collect/errors.hpp"
+
+namespace velmora::python {
+
+// Adds them to the exception now set. Whatever fails on the way (no memory
+// for the note, say) is dropped and the exception stays as it was raised:
+// the details only help, and must never stand in for the error.
+void add_error_details(const collect::ErrorDetails& details) noexcept;
+
+}  // namespace velmora::python

@@ -160,11 +160,11 @@ std::optional<FidlError::Origin> origin_of(const FidlError& error) {
     return std::nullopt;
 }
 
-std::string_view what_is_here(FidlError::Kind kind) {
+std::string what_is_here(FidlError::Kind kind, Text here) {
     switch (kind) {
     case FidlError::Kind::IntegerConversion: return "this number cannot be converted";
     case FidlError::Kind::TypeCollectionNameMissing: return "this type collection has no name";
-    default: return "defined again here";
+    default: return "'" + std::string(here) + "' defined again here";
     }
 }
 
@@ -204,7 +204,9 @@ std::vector<std::string> shown_expectations(const std::vector<parser::Expectatio
         } else if (item.text == "\"") {
             shown.emplace_back("'\"'");
         } else {
-            shown.push_back("\"" + std::string(item.text) + "\"");
+            std::string& quoted = shown.emplace_back(1, '"');
+            quoted += item.text;
+            quoted += '"';
         }
     }
     return shown;
@@ -249,7 +251,7 @@ std::optional<ErrorDetails> model_error_details(const FidlError& error, std::opt
     }
     const std::string_view name = note_name(filename);
     ErrorDetails details;
-    details.note = placed_note(name, text, *here, what_is_here(error.kind()));
+    details.note = placed_note(name, text, *here, what_is_here(error.kind(), origin->here));
     if (const std::optional<std::size_t> first = offset_in(text, origin->first)) {
         details.note += '\n';
         details.note += placed_note(name, text, *first, "first defined here");

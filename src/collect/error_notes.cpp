@@ -164,7 +164,12 @@ std::string what_is_here(FidlError::Kind kind, Text here) {
     switch (kind) {
     case FidlError::Kind::IntegerConversion: return "this number cannot be converted";
     case FidlError::Kind::TypeCollectionNameMissing: return "this type collection has no name";
-    default: return "'" + std::string(here) + "' defined again here";
+    default: {
+        std::string what(1, '\'');
+        what += here;
+        what += "' defined again here";
+        return what;
+    }
     }
 }
 

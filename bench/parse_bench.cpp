@@ -5,6 +5,7 @@
 //   ./parse_bench [--fast-only] FILE...
 //   ./parse_bench --once exact|predictive FILE
 //   ./parse_bench --many FILE...      (e.g. every file of a corpus)
+//   ./parse_bench --refused FILE...   (texts the parser refuses)
 // For each file: the exact engine without shortcuts (left out with
 // --fast-only: it is slow), with them, and the predictive path alone and
 // through the driver; then the per-call cost of a tiny text.
@@ -21,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "collect/error_notes.hpp"
+#include "parser/farthest_failure.hpp"
 #include "parser/parse.hpp"
 #include "parser/predict.hpp"
 #include "parser/rules.hpp"
@@ -138,6 +141,29 @@ void bench_tiny() {
     }
 }
 
+// A refused text: the refusal itself (through the driver, as callers get
+// it), and what finding its place and making the note adds.
+void bench_refused(const char* path) {
+    std::string text = read_file(path);
+    Timing refusal = best_of(3, [&] {
+        if (parse(text, FailureSink{discard, nullptr}).has_value()) {
+            std::abort();
+        }
+    });
+    std::string note;
+    Timing details = best_of(3, [&] {
+        auto failure = find_farthest_failure(text);
+        if (!failure) {
+            std::abort();
+        }
+        note = velmora::collect::refusal_details(std::nullopt, text, *failure).note;
+    });
+    double bytes = static_cast<double>(text.size());
+    std::printf("%s: %zu bytes refused in %s; the details add %s (%.2fx the refusal, cpu)\n  %s\n", path,
+                text.size(), speeds(refusal, bytes).c_str(), speeds(details, bytes).c_str(),
+                details.cpu / refusal.cpu, note.substr(0, note.find('\n')).c_str());
+}
+
 // Many small files (a corpus), each parsed once per run, with and without
 // the predictive path: what a project load of real files costs the parser.
 void bench_many(const std::vector<std::string>& paths) {
@@ -210,6 +236,12 @@ int main(int argc, char** argv) {
         ParseOptions options{.predict = std::strcmp(argv[2], "predictive") == 0};
         auto tree = parse(text, FailureSink{discard, nullptr}, options);
         std::printf("%s: accepted %d, %zu nodes\n", argv[2], tree.has_value(), tree ? tree->size() : 0);
+        return 0;
+    }
+    if (argc > 2 && std::strcmp(argv[1], "--refused") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            bench_refused(argv[i]);
+        }
         return 0;
     }
     if (argc > 2 && std::strcmp(argv[1], "--many") == 0) {

@@ -17,7 +17,7 @@ constexpr Expectation silent{{}, false};
 // What a rule that fails where it begins stands for, in the grammar's words.
 // Optional decoration (annotation blocks, comments, exponents) says nothing:
 // naming it at every place it may stand would bury what is missing.
-Expectation description(Rules rule) {
+constexpr Expectation description(Rules rule) {
     switch (rule) {
     case Rules::Grammar: return keyword("package");
     case Rules::annotation: return keyword("@");
@@ -64,7 +64,26 @@ Expectation description(Rules rule) {
     return silent;
 }
 
+StartSets::ByByte make_recorded_admissions() {
+    RuleMask described = 0;
+    for (std::size_t rule = 0; rule < rule_count; ++rule) {
+        if (!description(static_cast<Rules>(rule)).text.empty()) {
+            described |= rule_bit(static_cast<Rules>(rule));
+        }
+    }
+    StartSets::ByByte admitted = rule_start_sets().by_byte();
+    for (RuleMask& rules : admitted) {
+        rules |= described;
+    }
+    return admitted;
+}
+
 }  // namespace
+
+const StartSets::ByByte& recorded_admissions() {
+    static const StartSets::ByByte admitted = make_recorded_admissions();
+    return admitted;
+}
 
 void FailureRecorder::add(Pos position, Expectation item) {
     if (any_ && position < farthest_) {

@@ -52,7 +52,7 @@ Context::Context(const Source& source, const StartSets* shortcuts)
 Context::Context(const Source& source, FailureRecorder& recorder)
     : store_(initial_node_capacity(source.length())),
       cache_(source.length(), initial_node_capacity(source.length())),
-      admitted_(&every_rule),
+      admitted_(&recorded_admissions()),
       counted_(nullptr),
       stack_floor_(velmora::stack_floor(stack_margin)),
       recorder_(&recorder) {}

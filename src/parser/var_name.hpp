@@ -152,7 +152,7 @@ public:
     explicit Context(const Source& source, const StartSets* start_sets = nullptr);
     // A run that records what failed at the farthest position it reached:
     // it skips and counts evaluations exactly as a run with the shortcuts,
-    // but takes the first-byte test itself, in `evaluate_recorded`.
+    // but makes the first-byte test of rules it names in `evaluate_recorded`.
     Context(const Source& source, FailureRecorder& recorder);
 
     FailureRecorder* recorder() const noexcept { return recorder_; }
@@ -250,6 +250,11 @@ std::size_t least_parse_bytes(Pos length);
 // the outcome.
 Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
                     RuleBody body);
+
+// What a recording run lets through to `evaluate_recorded` by byte: what
+// the start sets admit, and every rule whose failure names something (the
+// recorder makes the first-byte test for those itself).
+const StartSets::ByByte& recorded_admissions();
 
 // The memo miss of a recording run.
 Match evaluate_recorded(FailureRecorder& recorder, Rules rule, Context& context, NodeIndex parent,

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "collect/dump.hpp"
+#include "collect/error_notes.hpp"
 #include "collect/fidl_file.hpp"
 #include "common/fault.hpp"
+#include "parser/farthest_failure.hpp"
 #include "parser/parse.hpp"
 #include "parser/predict.hpp"
 #include "python/views.hpp"
@@ -100,6 +102,14 @@ std::optional<std::string> road(std::string_view text) {
     }
     if (!tree) {
         consume(collect::FidlError::source_parse_failed(std::string(text)).message());
+        // The second, recording run of a refused text refuses it too, unless
+        // a limit alone refused it the first time.
+        std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text);
+        if (failure) {
+            consume(collect::refusal_details(std::nullopt, text, *failure).note);
+        } else if (fast.cutoff == parser::Cutoff::none) {
+            return "the recording run accepted a refused text: " + fast_line;
+        }
         return std::nullopt;
     }
     auto model = collect::build_fidl_file(std::string(text), *tree);

@@ -146,10 +146,10 @@ std::optional<FidlError::Origin> pair_origin(const FidlError& error) {
 // Where a model error arose: named records carry their names, which view
 // the text; the builders mark the other errors they can place.
 std::optional<FidlError::Origin> origin_of(const FidlError& error) {
-    for (auto origin : {pair_origin<Interface>(error), pair_origin<Structure>(error),
-                        pair_origin<Attribute>(error), pair_origin<TypeDef>(error), pair_origin<Method>(error),
-                        pair_origin<Enumeration>(error), pair_origin<EnumValue>(error),
-                        pair_origin<TypeCollection>(error)}) {
+    for (auto origin :
+         {pair_origin<Interface>(error), pair_origin<Structure>(error), pair_origin<Attribute>(error),
+          pair_origin<TypeDef>(error), pair_origin<Method>(error), pair_origin<Enumeration>(error),
+          pair_origin<EnumValue>(error), pair_origin<TypeCollection>(error)}) {
         if (origin) {
             return origin;
         }

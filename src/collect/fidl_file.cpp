@@ -92,7 +92,8 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
             if (collection->name.empty()) {
                 // The build ends here, so the text itself becomes the payload.
                 const Text where = source.substr(collection->start_position, 0);
-                return std::unexpected(FidlError::type_collection_name_missing(std::string(source)).found_at(where));
+                return std::unexpected(
+                    FidlError::type_collection_name_missing(std::string(source)).found_at(where));
             }
             if (auto added = type_collections.add(*collection); !added) {
                 return pass_up(added);

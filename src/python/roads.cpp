@@ -51,15 +51,14 @@ FidlError detailed(FidlError&& error, auto make_details) {
         if (std::optional<collect::ErrorDetails> details = make_details()) {
             return std::move(error).with_details(std::move(*details));
         }
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return std::move(error);
 }
 
 // The parsed tree of `text`; without one, `refused` is the road's failure
 // unless writing the refusal line raised. Only then is the text read once
 // more, to find where it fails for the error's details.
-LoadResult<parser::Publisher> parse_text(std::string_view text, const std::optional<std::string>& filename,
+LoadResult<parser::Publisher> parse_text(std::string_view text, std::optional<std::string_view> filename,
                                          auto refused) {
     RefusalLine line;
     std::optional<parser::Publisher> tree = parser::parse(text, line.sink());
@@ -74,20 +73,18 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, const std::optio
         if (!failure) {
             return std::nullopt;
         }
-        return collect::refusal_details(filename, text, *failure);
+        return collect::refusal_details(filename ? std::optional<std::string>(*filename) : std::nullopt, text,
+                                        *failure);
     }));
 }
 
-// The model's result, a model error with the place it arose at.
-template <class T>
-LoadResult<T> placed(collect::Result<T>&& built, const std::optional<std::string>& filename,
-                     std::string_view text) {
-    if (built) {
-        return std::move(*built);
-    }
-    return std::unexpected(detailed(std::move(built.error()), [&] {
-        return collect::model_error_details(built.error(), filename, text);
-    }));
+// A model error with the place in `text` it arose at.
+FidlError placed(FidlError&& error, std::optional<std::string_view> filename, std::string_view text) {
+    return detailed(std::move(error), [&] {
+        return collect::model_error_details(error,
+                                            filename ? std::optional<std::string>(*filename) : std::nullopt,
+                                            text);
+    });
 }
 
 }  // namespace
@@ -107,26 +104,29 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
     }
     // The model's texts view the content, so the model keeps it.
     auto text = std::make_shared<const std::string>(std::move(*content));
-    const std::optional<std::string> filename = display_path;
-    auto tree = parse_text(*text, filename, [&] { return FidlError::file_parse_failed(std::move(display_path)); });
+    // Named by a view: the path moves into the view only once the load has
+    // succeeded, and an error takes a copy.
+    const std::string_view filename = display_path;
+    auto tree = parse_text(*text, filename, [&] { return FidlError::file_parse_failed(display_path); });
     if (!tree) {
         return pass_up(tree);
     }
-    auto model = placed(collect::build_fidl_records(*text, *tree, text), filename, *text);
+    auto model = collect::build_fidl_records(*text, *tree, text);
     if (!model) {
-        return pass_up(model);
+        return std::unexpected(placed(std::move(model.error()), filename, *text));
     }
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
 LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner) {
-    auto tree = parse_text(text, std::nullopt, [&] { return FidlError::source_parse_failed(std::string(text)); });
+    auto tree =
+        parse_text(text, std::nullopt, [&] { return FidlError::source_parse_failed(std::string(text)); });
     if (!tree) {
         return pass_up(tree);
     }
-    auto model = placed(collect::build_fidl_records(text, *tree, std::move(owner)), std::nullopt, text);
+    auto model = collect::build_fidl_records(text, *tree, std::move(owner));
     if (!model) {
-        return pass_up(model);
+        return std::unexpected(placed(std::move(model.error()), std::nullopt, text));
     }
     return view::view_of(std::move(*model));
 }

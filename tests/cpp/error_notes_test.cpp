@@ -58,7 +58,8 @@ TEST(ErrorNotes, LongLinesAreCutAroundTheColumn) {
     }
     // Short enough lines stay whole.
     const std::string whole(longest_line_shown, 'z');
-    EXPECT_EQ(placed_note("f", whole, 99, "x"), "f:1:100: x\n    " + whole + "\n    " + std::string(99, ' ') + "^");
+    EXPECT_EQ(placed_note("f", whole, 99, "x"),
+              "f:1:100: x\n    " + whole + "\n    " + std::string(99, ' ') + "^");
 }
 
 TEST(ErrorNotes, ShownLinesHoldNoControlCharactersOrInvalidBytes) {
@@ -81,8 +82,10 @@ TEST(ErrorNotes, ExpectedItemsAreQuotedAndListedAsAHandful) {
     EXPECT_EQ(first_line({{"a", true}, {"b", false}}), "<string>:1:2: expected \"a\" or b");
     EXPECT_EQ(first_line({{"1", true}, {"2", true}, {"3", true}, {"4", true}, {"5", true}, {"6", true}}),
               "<string>:1:2: expected \"1\", \"2\", \"3\", \"4\", \"5\" or \"6\"");
-    EXPECT_EQ(first_line({{"1", true}, {"2", true}, {"3", true}, {"4", true}, {"5", true}, {"6", true}, {"7", true}}),
-              "<string>:1:2: expected \"1\", \"2\", \"3\", \"4\", \"5\" or 2 others");
+    EXPECT_EQ(
+        first_line(
+            {{"1", true}, {"2", true}, {"3", true}, {"4", true}, {"5", true}, {"6", true}, {"7", true}}),
+        "<string>:1:2: expected \"1\", \"2\", \"3\", \"4\", \"5\" or 2 others");
     const ErrorDetails at_end =
         refusal_details(std::string("d/f.fidl"), "ab", parser::FarthestFailure{2, {{"}", true}}, false});
     EXPECT_EQ(at_end.note, "d/f.fidl:1:3: expected \"}\" at end of text\n    ab\n      ^");

@@ -19,6 +19,14 @@ def refused_source(text, capsys):
         velmora.FidlFile.new_from_string(text)
     assert str(raised.value).startswith("Could not parse source string: ")
     assert capsys.readouterr().out.startswith("Failed with : (")
+    # The note places the refusal and shows a cut piece of its line, however
+    # long the text and its lines are.
+    error = raised.value
+    (note,) = error.__notes__
+    assert note.startswith(f"<string>:{error.lineno}:{error.colno}: ")
+    assert len(note) < 1000
+    assert text.count("\n", 0, error.pos) + 1 == error.lineno
+    assert error.pos - (text.rfind("\n", 0, error.pos) + 1) + 1 == error.colno
 
 
 def test_exponent_chain_is_refused_at_the_depth_bound(capsys):

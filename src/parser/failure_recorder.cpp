@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "common/fault.hpp"
-
 #include "parser/rules.hpp"
+#include "parser/scan.hpp"
 #include "parser/var_name.hpp"
 
 namespace velmora::parser {
@@ -119,19 +118,26 @@ void FailureRecorder::rule_failed(Rules rule, Pos position, Mark before, const S
     }
 }
 
-void FailureRecorder::skipped(Rules rule, Pos position, const Source& source) {
-    rule_failed(rule, position, mark(), source);
-}
-
-void FailureRecorder::opened() { open_.push_back(mark()); }
-
-void FailureRecorder::closed(Rules rule, Pos position, Match outcome, const Source& source) {
-    expect(!open_.empty(), "a recorded evaluation closed that was never opened");
-    const Mark before = open_.back();
-    open_.pop_back();
-    if (!outcome.matched) {
-        rule_failed(rule, position, before, source);
+Match evaluate_recorded(FailureRecorder& recorder, Rules rule, Context& context, NodeIndex parent,
+                        const Source& source, Pos position, RuleBody body) {
+    const FailureRecorder::Mark before = recorder.mark();
+    // The first-byte shortcut of ordinary runs, taken here rather than before
+    // the call, so that the skipped rule is recorded too.
+    if ((rule_start_sets().by_byte()[source.byte_or_end(position)] & rule_bit(rule)) == 0) {
+        recorder.rule_failed(rule, position, before, source);
+        return {false, position};
     }
+    NodeIndex node = context.open_evaluation(rule, parent, source, position);
+    if (node == Context::no_node) {
+        recorder.cut_at(position);
+        return {false, position};
+    }
+    Match outcome = body(node, context, source, position);
+    context.close_evaluation(node, parent, source, position, outcome);
+    if (!outcome.matched) {
+        recorder.rule_failed(rule, position, before, source);
+    }
+    return outcome;
 }
 
 }  // namespace velmora::parser

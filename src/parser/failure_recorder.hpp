@@ -1,7 +1,7 @@
 // What the exact engine tried and failed at the farthest position it
 // reached. Only a second run over a refused text records this: the engine's
-// ordinary runs carry no recorder and pay an untaken branch per failed
-// literal and two in the out-of-line bookkeeping of each evaluation.
+// ordinary runs carry no recorder and pay one untaken branch per failed
+// literal and per memo miss.
 #pragma once
 
 #include <cstddef>
@@ -35,16 +35,15 @@ public:
 
     Mark mark() const noexcept { return {farthest_, items_.size(), any_}; }
 
-    // The evaluation of a rule began (its body is about to run), or ended;
-    // a rule whose evaluation the first-byte test skipped fails at once.
-    void opened();
-    void closed(Rules rule, Pos position, Match outcome, const Source& source);
-    void skipped(Rules rule, Pos position, const Source& source);
-
     // A literal of a rule body did not match at `position`.
     void literal_failed(Pos position, std::string_view literal) { add(position, {literal, true}); }
     // A run of spaces or tabs was required at `position`.
     void gap_failed(Pos position) { add(position, {"a space", false}); }
+    // `rule` failed at `position`, where it began (`before` is the mark of
+    // that moment). When nothing inside it reached past its start, what its
+    // body recorded there gives way to the rule's own description: a method
+    // is expected, not the optional annotation block a method may start with.
+    void rule_failed(Rules rule, Pos position, Mark before, const Source& source);
     // The whole text was read up to `position`, where only its end could
     // stand.
     void end_expected(Pos position) { add(position, {"end of text", false}); }
@@ -64,11 +63,6 @@ public:
     const std::vector<Expectation>& expected() const noexcept { return items_; }
 
 private:
-    // `rule` failed at `position`, where it began (`before` is the mark of
-    // that moment). When nothing inside it reached past its start, what its
-    // body recorded there gives way to the rule's own description: a method
-    // is expected, not the optional annotation block a method may start with.
-    void rule_failed(Rules rule, Pos position, Mark before, const Source& source);
     void add(Pos position, Expectation item);
 
     Pos length_;
@@ -79,9 +73,6 @@ private:
     // What failed at `farthest_`, in the order first tried, without repeats;
     // the grammar bounds their number (a few dozen at most).
     std::vector<Expectation> items_;
-    // The marks of the evaluations now open, innermost last: as many as the
-    // nesting, which the depth bound limits.
-    std::vector<Mark> open_;
 };
 
 }  // namespace velmora::parser

@@ -120,9 +120,6 @@ void Context::release_memo() {
                                                      Pos position) {
     expect(parent == running_, "rule invoked with a parent whose body is not running");
     expect(position <= source.length(), "rule invoked past the end of the text");
-    if (recorder_ != nullptr) [[unlikely]] {
-        return open_recorded_evaluation(rule, source, position);
-    }
     if (counted_ != nullptr) {
         return open_exact_evaluation(rule, source, position);
     }
@@ -138,30 +135,13 @@ void Context::release_memo() {
     store_.set_node(node, outcome.matched, position, outcome.end);
     cache_.insert(node, position);
     store_.connect(node);
-    if (recorder_ != nullptr) [[unlikely]] {
-        recorder_->closed(store_.node(node).rule, position, outcome, source);
-    }
-}
-
-// A recording run makes the first-byte test of the rules it names itself,
-// so that their skipped evaluations are recorded too; the others the start
-// sets skipped before the call, as in a run with the shortcuts.
-NodeIndex Context::open_recorded_evaluation(Rules rule, const Source& source, Pos position) {
-    if ((rule_start_sets().by_byte()[source.byte_or_end(position)] & rule_bit(rule)) == 0) {
-        recorder_->skipped(rule, position, source);
-        return no_node;
-    }
-    NodeIndex node = add_evaluation(rule, true);
-    if (node == no_node) {
-        recorder_->cut_at(position);
-        return no_node;
-    }
-    recorder_->opened();
-    return node;
 }
 
 Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
                     RuleBody body) {
+    if (FailureRecorder* recorder = context.recorder(); recorder != nullptr) [[unlikely]] {
+        return evaluate_recorded(*recorder, rule, context, parent, source, position, body);
+    }
     NodeIndex node = context.open_evaluation(rule, parent, source, position);
     if (node == Context::no_node) {
         return {false, position};

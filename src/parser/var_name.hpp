@@ -151,7 +151,8 @@ public:
     // the engine records every evaluation.
     explicit Context(const Source& source, const StartSets* start_sets = nullptr);
     // A run that records what failed at the farthest position it reached:
-    // it skips and counts evaluations exactly as a run with the shortcuts.
+    // it skips and counts evaluations exactly as a run with the shortcuts,
+    // but makes the first-byte test of rules it names in `evaluate_recorded`.
     Context(const Source& source, FailureRecorder& recorder);
 
     FailureRecorder* recorder() const noexcept { return recorder_; }
@@ -209,7 +210,6 @@ public:
 private:
     void record_literal(Pos position, std::string_view literal);
     void record_gap(Pos position);
-    NodeIndex open_recorded_evaluation(Rules rule, const Source& source, Pos position);
     NodeIndex open_exact_evaluation(Rules rule, const Source& source, Pos position);
     NodeIndex add_evaluation(Rules rule, bool counts);
 
@@ -251,10 +251,14 @@ std::size_t least_parse_bytes(Pos length);
 Match evaluate_rule(Rules rule, Context& context, NodeIndex parent, const Source& source, Pos position,
                     RuleBody body);
 
-// What a recording run lets through to its evaluations, by byte: what the
-// start sets admit, and every rule whose failure names something (the run
-// makes the first-byte test for those itself).
+// What a recording run lets through to `evaluate_recorded` by byte: what
+// the start sets admit, and every rule whose failure names something (the
+// recorder makes the first-byte test for those itself).
 const StartSets::ByByte& recorded_admissions();
+
+// The memo miss of a recording run.
+Match evaluate_recorded(FailureRecorder& recorder, Rules rule, Context& context, NodeIndex parent,
+                        const Source& source, Pos position, RuleBody body);
 
 // Evaluates `rule` at `position` at most once per parse. A memo hit attaches
 // the cached node to `parent` and returns the cached match without running

@@ -165,3 +165,34 @@ copy_host_trust() {
             || chroot_fail "update-ca-certificates in $root failed"
     fi
 }
+
+# Runs the Python tests on interpreter NAME (PYTHON in CHROOT) through
+# scripts/suite_in_chroot.sh, from fresh copies of the checkout's files
+# (tracked and new, not ignored), of the corpus VELMORA_CORPUS_DIR names and
+# of the WHEEL tested ("source" for a build from the checkout). The venv in
+# the chroot is kept for the next run. Call from the repository's top.
+suite_in_chroot() {
+    local name=$1 chroot=$2 python=$3 what=$4 packages=$5 filter=${6:-}
+    local root place inside
+    root=$(chroot_root "$chroot")
+    inside=/velmora/$name
+    place=$root$inside
+    rm -rf --one-file-system "$place"
+    mkdir -p "$place/checkout"
+    git ls-files -z --cached --others --exclude-standard \
+        | tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null \
+        | tar -xf - -C "$place/checkout" || { chroot_say "copying the checkout to $place failed"; return 1; }
+    [ -f "$place/checkout/scripts/suite_in_chroot.sh" ] || { chroot_say "$PWD is not a git checkout"; return 1; }
+    local variables=()
+    if [ -n "${VELMORA_CORPUS_DIR:-}" ]; then
+        cp -r "$VELMORA_CORPUS_DIR" "$place/corpus"
+        variables+=(VELMORA_CORPUS_DIR="$inside/corpus")
+    fi
+    if [ "$what" != source ]; then
+        mkdir -p "$place/wheel"
+        cp "$what" "$place/wheel/"
+        what=$inside/wheel/$(basename "$what")
+    fi
+    env "${variables[@]}" bash scripts/in_chroot.sh "$chroot" bash "$inside/checkout/scripts/suite_in_chroot.sh" \
+        "$python" "/velmora/venv-$name" "$inside/checkout" "$what" "$packages" "$filter" </dev/null
+}

@@ -30,10 +30,10 @@ chroot_root() {
 }
 
 chroot_say() {
-    echo "chroot: $*" >&2
+    echo "$(basename "$0" .sh): $*" >&2
 }
 chroot_fail() {
-    echo "chroot: error: $*" >&2
+    echo "$(basename "$0" .sh): error: $*" >&2
     exit 1
 }
 

@@ -68,13 +68,13 @@ enable_aarch64_emulation() {
         update-binfmts --enable qemu-aarch64 >/dev/null 2>&1 || true
     fi
     if [ ! -e "$misc/qemu-aarch64" ]; then
-        # binfmt-support's record of the format, written to the kernel by hand.
-        local magic mask interpreter
+        # binfmt-support's record of the format, written to the kernel by hand
+        # with the emulator itself as the interpreter.
+        local magic mask interpreter=/usr/bin/qemu-aarch64-static
         magic=$(sed -n 's/^magic //p' /usr/share/binfmts/qemu-aarch64)
         mask=$(sed -n 's/^mask //p' /usr/share/binfmts/qemu-aarch64)
-        interpreter=$(sed -n 's/^interpreter //p' /usr/share/binfmts/qemu-aarch64)
         [ -n "$magic" ] && [ -x "$interpreter" ] \
-            || chroot_fail "no qemu-aarch64 format in /usr/share/binfmts (qemu-user-static)"
+            || chroot_fail "no qemu-aarch64 format in /usr/share/binfmts, or no $interpreter (qemu-user-static)"
         printf ':qemu-aarch64:M::%s:%s:%s:F' "$magic" "$mask" "$interpreter" >"$misc/register" \
             || chroot_fail "registering qemu-aarch64 with binfmt_misc failed"
     fi

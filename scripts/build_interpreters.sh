@@ -67,11 +67,17 @@ case "$cache/" in
     "$(pwd -P)"/*) fail "the cache $cache is inside the repository; set VELMORA_INTERPRETERS_DIR elsewhere" ;;
 esac
 
-exec 9>"$cache/.lock"
-if ! flock -n 9; then
-    say "waiting for another build in $cache"
-    flock 9
-fi
+# Taken by the builds from source only; the chroots have locks of their own.
+locked=
+take_lock() {
+    [ -n "$locked" ] && return 0
+    exec 9>"$cache/.lock"
+    if ! flock -n 9; then
+        say "waiting for another build in $cache"
+        flock 9
+    fi
+    locked=1
+}
 
 # Runs a step with its output in the build log; on failure shows the log's end.
 run_logged() {
@@ -165,6 +171,7 @@ build_one() {
     local prefix=$cache/$name work=$cache/src/$name log=$cache/logs/$name.log
     local configure=(--prefix="$prefix" --with-ensurepip=no --disable-test-modules
         --without-system-libmpdec "$@")
+    take_lock
     # Reused only when built with the same options and still able to run.
     if [ "$(marker_field "$prefix" configure)" = "${configure[*]}" ] \
         && "$(marker_field "$prefix" python)" -c pass 2>/dev/null; then

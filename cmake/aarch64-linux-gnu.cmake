@@ -27,9 +27,10 @@ endif()
 set(Python_INCLUDE_DIR "${VELMORA_AARCH64_INCLUDE}/python3.13" CACHE PATH "arm64 CPython headers" FORCE)
 # Debian's pyconfig.h includes <aarch64-linux-gnu/python3.13/pyconfig.h>: the
 # unpacked usr/include goes after every other folder, so that it cannot hide
-# the cross compiler's own headers.
-string(APPEND CMAKE_C_FLAGS_INIT " -idirafter ${VELMORA_AARCH64_INCLUDE}")
-string(APPEND CMAKE_CXX_FLAGS_INIT " -idirafter ${VELMORA_AARCH64_INCLUDE}")
+# the cross compiler's own headers. (Set, not appended: CMake reads this
+# file more than once.)
+set(CMAKE_C_FLAGS_INIT "-idirafter ${VELMORA_AARCH64_INCLUDE}")
+set(CMAKE_CXX_FLAGS_INIT "-idirafter ${VELMORA_AARCH64_INCLUDE}")
 
 # Programs come from the build machine; nothing else is searched there.
 set(CMAKE_FIND_ROOT_PATH "$ENV{VELMORA_AARCH64_PYTHON}")

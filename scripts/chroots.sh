@@ -141,29 +141,22 @@ chroot_run() {
         chroot "$root" "$@"
 }
 
-# The host's trust for pip: its configuration files and the certificate
-# authorities it adds to Debian's. Copied again whenever they differ.
-host_pip_configs=(/etc/pip.conf /etc/xdg/pip/pip.conf /etc/xdg/pip/constraints.txt)
+# The host's trust for pip: its configuration files and its bundle of
+# certificate authorities (with those this machine adds to Debian's), copied
+# again whenever they differ. The bundle goes in whole: rebuilding it inside
+# with update-ca-certificates takes minutes under emulation.
+host_trust_files=(/etc/pip.conf /etc/xdg/pip/pip.conf /etc/xdg/pip/constraints.txt
+    /etc/ssl/certs/ca-certificates.crt)
 copy_host_trust() {
-    local root=$1 file changed=
-    for file in "${host_pip_configs[@]}" "$HOME/.config/pip/pip.conf" "$HOME/.pip/pip.conf"; do
+    local root=$1 file target
+    for file in "${host_trust_files[@]}" "$HOME/.config/pip/pip.conf" "$HOME/.pip/pip.conf"; do
         [ -f "$file" ] || continue
-        local target=$root${file/#$HOME//root}
+        target=$root${file/#$HOME//root}
         cmp -s "$file" "$target" && continue
         mkdir -p "$(dirname "$target")"
-        cp "$file" "$target"
+        rm -f "$target"
+        cp -L "$file" "$target"
     done
-    mkdir -p "$root/usr/local/share/ca-certificates"
-    for file in /usr/local/share/ca-certificates/*.crt; do
-        [ -f "$file" ] || continue
-        cmp -s "$file" "$root$file" && continue
-        cp "$file" "$root$file"
-        changed=1
-    done
-    if [ -n "$changed" ]; then
-        chroot_run "$root" update-ca-certificates >/dev/null \
-            || chroot_fail "update-ca-certificates in $root failed"
-    fi
 }
 
 # Runs the Python tests on interpreter NAME (PYTHON in CHROOT) through

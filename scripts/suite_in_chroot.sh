@@ -18,8 +18,10 @@ if ! grep -qxF "executable = $python" "$venv/pyvenv.cfg" 2>/dev/null \
     rm -rf "$venv"
     "$python" -m venv "$venv"
 fi
+# The venv's own pip, and what is missing only: under emulation every
+# package installed costs minutes.
 # shellcheck disable=SC2086
-"$venv/bin/python" -m pip install --quiet --upgrade pip $packages
+"$venv/bin/python" -m pip install --quiet $packages
 
 filters=(-W error)
 [ -z "$filter" ] || filters+=(-W "$filter")

@@ -123,8 +123,8 @@ chroot_mount() {
     cp -L /etc/hosts "$root/etc/hosts" 2>/dev/null || true
 }
 
-# Runs a command in ROOT with a clean environment plus the VELMORA_* and
-# proxy variables of this one.
+# Runs a command in ROOT with a clean environment plus the VELMORA_*, build
+# and proxy variables of this one.
 chroot_run() {
     local root=$1
     shift
@@ -132,7 +132,7 @@ chroot_run() {
     for name in $(compgen -e); do
         case $name in
             VELMORA_INTERPRETERS_DIR | VELMORA_DEBIAN_MIRROR) ;;
-            VELMORA_* | http_proxy | https_proxy | no_proxy | HTTP_PROXY | HTTPS_PROXY | NO_PROXY)
+            VELMORA_* | CMAKE_BUILD_PARALLEL_LEVEL | http_proxy | https_proxy | no_proxy | HTTP_PROXY | HTTPS_PROXY | NO_PROXY)
                 pass+=("$name=${!name}") ;;
         esac
     done

@@ -11,6 +11,8 @@
 # through VELMORA_REPOSITORY. PACKAGES are what the run installs beside
 # (pytest, mypy). FILTER is one more -W filter.
 set -euo pipefail
+# The machine is shared: two compilers at a time.
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 python=$1 venv=$2 checkout=$3 what=$4 packages=$5 filter=${6:-}
 
 if ! grep -qxF "executable = $python" "$venv/pyvenv.cfg" 2>/dev/null \

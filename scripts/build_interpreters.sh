@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Builds the extra CPython interpreters the Python tests run on, from Debian's
-# CPython source packages, into a cache folder outside the repository:
-#   3.13t  free-threaded CPython 3.13 (python3.13 from trixie, --disable-gil)
-#   3.14   CPython 3.14 (python3.14 from forky, else sid)
+# Makes the extra CPython interpreters the Python tests run on, in a cache
+# folder outside the repository:
+#   3.13t         free-threaded CPython 3.13, built from Debian's source package
+#                 (python3.13 from trixie, --disable-gil)
+#   3.14, 3.15    Debian sid's binary packages, in a sid chroot: they need a
+#                 newer C library than Debian 12's (scripts/build_chroot.sh)
+#   3.13-aarch64  trixie's arm64 CPython 3.13 in an arm64 chroot, run under
+#                 qemu-user; it only tests the aarch64 wheel
 # A finished build leaves a marker and is reused; an unfinished one is redone.
-# Prints one line per interpreter, "NAME PATH", on standard output.
+# Prints one line per interpreter on standard output: "NAME PATH" for one
+# that runs here, "NAME PATH CHROOT" for one that runs in that chroot
+# (scripts/in_chroot.sh CHROOT PATH ...).
 #
-#   bash scripts/build_interpreters.sh [3.13t] [3.14]
+#   bash scripts/build_interpreters.sh [NAME...]
 #   bash scripts/build_interpreters.sh --list     (the names, one a line)
 #
 # Exits 3 when the sources of an interpreter cannot be downloaded (nothing
@@ -26,11 +32,14 @@ mirror=${VELMORA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 jobs=2
 
-# Name, Debian source package, suites to try in order, extra configure options.
+# Name, then "source", the Debian source package, the suites to try in order
+# and extra configure options; or "chroot", the chroot and the interpreter.
 interpreter_table() {
     cat <<'EOF'
-3.13t python3.13 trixie --disable-gil
-3.14 python3.14 forky,sid
+3.13t source python3.13 trixie --disable-gil
+3.14 chroot sid-amd64 /usr/bin/python3.14
+3.15 chroot sid-amd64 /usr/bin/python3.15
+3.13-aarch64 chroot trixie-arm64 /usr/bin/python3.13
 EOF
 }
 
@@ -58,11 +67,17 @@ case "$cache/" in
     "$(pwd -P)"/*) fail "the cache $cache is inside the repository; set VELMORA_INTERPRETERS_DIR elsewhere" ;;
 esac
 
-exec 9>"$cache/.lock"
-if ! flock -n 9; then
-    say "waiting for another build in $cache"
-    flock 9
-fi
+# Taken by the builds from source only; the chroots have locks of their own.
+locked=
+take_lock() {
+    [ -n "$locked" ] && return 0
+    exec 9>"$cache/.lock"
+    if ! flock -n 9; then
+        say "waiting for another build in $cache"
+        flock 9
+    fi
+    locked=1
+}
 
 # Runs a step with its output in the build log; on failure shows the log's end.
 run_logged() {
@@ -108,7 +123,7 @@ prepare_private_apt() {
     [ -r "$keyring" ] || fail "no Debian archive keyring at $keyring (Debian's debian-archive-keyring)"
     mkdir -p "$cache/apt/sources.list.d" "$cache/apt/state/lists/partial" "$cache/apt/cache/archives/partial"
     local suites suite
-    suites=$(interpreter_table | awk '{print $3}' | tr ',' '\n' | sort -u)
+    suites=$(interpreter_table | awk '$2 == "source" {print $4}' | tr ',' '\n' | sort -u)
     : >"$cache/apt/sources.list"
     for suite in $suites; do
         echo "deb-src [signed-by=$keyring] $mirror $suite main" >>"$cache/apt/sources.list"
@@ -156,6 +171,7 @@ build_one() {
     local prefix=$cache/$name work=$cache/src/$name log=$cache/logs/$name.log
     local configure=(--prefix="$prefix" --with-ensurepip=no --disable-test-modules
         --without-system-libmpdec "$@")
+    take_lock
     # Reused only when built with the same options and still able to run.
     if [ "$(marker_field "$prefix" configure)" = "${configure[*]}" ] \
         && "$(marker_field "$prefix" python)" -c pass 2>/dev/null; then
@@ -207,10 +223,18 @@ for name in "${wanted[@]}"; do
         || fail "unknown interpreter $name (known: $(printf '%s\n' "${table[@]}" | awk '{print $1}' | xargs))"
 done
 for row in "${table[@]}"; do
-    read -r name package suites options <<<"$row"
+    read -r name kind rest <<<"$row"
     if [ ${#wanted[@]} -gt 0 ] && ! printf '%s\n' "${wanted[@]}" | grep -qxF -- "$name"; then
         continue
     fi
+    if [ "$kind" = chroot ]; then
+        read -r chroot python <<<"$rest"
+        bash scripts/build_chroot.sh "$chroot" >/dev/null </dev/null || fail "$name: making the chroot $chroot failed"
+        bash scripts/in_chroot.sh "$chroot" "$python" -c pass </dev/null || fail "$name: $python does not run in $chroot"
+        echo "$name $python $chroot"
+        continue
+    fi
+    read -r package suites options <<<"$rest"
     # shellcheck disable=SC2086
     build_one "$name" "$package" "$suites" $options </dev/null
 done

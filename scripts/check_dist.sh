@@ -2,10 +2,13 @@
 # The release check: installs each wheel in dist/ (scripts/build_dist.sh makes
 # them) into a fresh venv outside the repository and runs the Python tests
 # there, from a copy of tests/python, against the installed module and its
-# stubs, with warnings as errors. The abi3 wheel runs on CPython 3.13, the
-# cp313t wheel on the free-threaded 3.13 of scripts/build_interpreters.sh.
-# The tests find the repository's files (examples/, scripts/, tests/texts/)
-# through VELMORA_REPOSITORY; VELMORA_CORPUS_DIR passes through as it is.
+# stubs, with warnings as errors. The x86-64 abi3 wheel runs on CPython 3.13
+# here and on 3.14 and 3.15 in their sid chroot, the cp313t wheel on the
+# free-threaded 3.13, and the aarch64 abi3 wheel on arm64 CPython 3.13 in its
+# chroot under qemu-user (all from scripts/build_interpreters.sh, made when
+# missing). The tests find the repository's files (examples/, scripts/,
+# tests/texts/) through VELMORA_REPOSITORY; VELMORA_CORPUS_DIR passes through
+# as it is (into a chroot as a copy).
 #
 #   bash scripts/check_dist.sh
 set -euo pipefail
@@ -13,6 +16,7 @@ cd "$(dirname "$0")/.."
 repository=$PWD
 source scripts/python313.sh
 source scripts/interpreter_settings.sh
+source scripts/chroots.sh
 find_python313
 
 say() {
@@ -28,14 +32,39 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each wheel with the interpreters it is tested on.
 failed=()
+runs=()
 for wheel in "${wheels[@]}"; do
     case $(basename "$wheel") in
-        *-abi3-*) name=3.13 python=$PYTHON313 ;;
-        *-cp313t-*) name=3.13t python=$(bash scripts/build_interpreters.sh 3.13t | awk '{print $2}') ;;
-        *) say "error: no interpreter known for $(basename "$wheel")"; failed+=("$(basename "$wheel")"); continue ;;
+        *-abi3-*_x86_64.whl) runs+=("$wheel 3.13" "$wheel 3.14" "$wheel 3.15") ;;
+        *-abi3-*_aarch64.whl) runs+=("$wheel 3.13-aarch64") ;;
+        *-cp313t-*_x86_64.whl) runs+=("$wheel 3.13t") ;;
+        *) say "error: no interpreter known for $(basename "$wheel")"; failed+=("$(basename "$wheel")") ;;
     esac
-    say "$(basename "$wheel") on $name ($python)"
+done
+
+for run in "${runs[@]}"; do
+    read -r wheel name <<<"$run"
+    chroot=
+    if [ "$name" = 3.13 ]; then
+        python=$PYTHON313
+    elif ! line=$(bash scripts/build_interpreters.sh "$name"); then
+        failed+=("$name (making the interpreter)")
+        continue
+    else
+        read -r _ python chroot <<<"$line"
+    fi
+    say "$(basename "$wheel") on $name ($python${chroot:+ in the chroot $chroot})"
+    if [ -n "$chroot" ]; then
+        # Emulated, every package installed costs minutes: only pytest, as
+        # the stub checks with mypy run natively.
+        packages="pytest $(mypy_for "$name")"
+        [[ $name != *-aarch64 ]] || packages=pytest
+        suite_in_chroot "check-$name" "$chroot" "$python" "$wheel" "$packages" \
+            "$(warning_filters_for "$name")" || failed+=("$name (tests in $chroot)")
+        continue
+    fi
     place=$work/$name
     mkdir -p "$place"
     if ! "$python" -m venv "$place/venv" \

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Python tests on the extra interpreters, free-threaded CPython 3.13
-# and CPython 3.14, each in its own virtual environment (build/venv-NAME),
-# with warnings as errors. Builds the interpreters first when the cache lacks
-# them (scripts/build_interpreters.sh; same environment variables).
+# and CPython 3.14 and 3.15, each in its own virtual environment, with the
+# module built from the checkout and warnings as errors. Builds the
+# interpreters first when the cache lacks them (scripts/build_interpreters.sh;
+# same environment variables). 3.13t runs here (build/venv-3.13t); 3.14 and
+# 3.15 run in their sid chroot, built there by its compiler.
 #
-#   bash scripts/test_interpreters.sh [3.13t] [3.14]
+#   bash scripts/test_interpreters.sh [3.13t] [3.14] [3.15]
 #
 # Exits 3 when the tests passed on every interpreter that could be had but
 # the sources of some could not be downloaded, 1 when anything failed.
@@ -12,9 +14,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/interpreter_settings.sh
+source scripts/chroots.sh
 
 names=("$@")
-[ ${#names[@]} -gt 0 ] || mapfile -t names < <(bash scripts/build_interpreters.sh --list)
+# The emulated interpreter only tests the aarch64 wheel (scripts/check_dist.sh).
+[ ${#names[@]} -gt 0 ] || mapfile -t names < <(bash scripts/build_interpreters.sh --list | grep -v -- -aarch64)
 
 failed=()
 unavailable=()
@@ -30,8 +34,13 @@ for name in "${names[@]}"; do
         failed+=("$name (building the interpreter)")
         continue
     fi
-    read -r name python <<<"$line"
-    echo "== $name: $python"
+    read -r name python chroot <<<"$line"
+    echo "== $name: $python${chroot:+ in the chroot $chroot}"
+    if [ -n "$chroot" ]; then
+        suite_in_chroot "$name" "$chroot" "$python" source "pytest $(mypy_for "$name")" \
+            "$(warning_filters_for "$name")" || failed+=("$name (in $chroot)")
+        continue
+    fi
     venv=build/venv-$name
     # A venv made from another interpreter (the cache was rebuilt) is made anew.
     if ! grep -qxF "executable = $python" "$venv/pyvenv.cfg" 2>/dev/null; then

@@ -42,7 +42,28 @@ interface Service{n} {{
 }}
 """
 
-LOAD_BOTH_ROADS = r"""
+# Run by each child once its cap is set. Some systems accept the limit and
+# then ignore it (qemu-user does, to keep room for the emulator): asking for
+# more than the cap leaves shows whether it holds, and a child without one
+# says so and stops.
+CHECK_CAP = r"""
+import mmap, resource
+def cap_holds():
+    limit = resource.getrlimit(resource.RLIMIT_AS)[0]
+    if limit == resource.RLIM_INFINITY:
+        return False
+    try:
+        mmap.mmap(-1, limit).close()
+    except OSError:
+        return True
+    return False
+if not cap_holds():
+    print(CAP_IGNORED)
+    raise SystemExit(0)
+"""
+CAP_IGNORED = "the address-space limit was accepted but did not take effect"
+
+LOAD_BOTH_ROADS = CHECK_CAP + r"""
 import sys, velmora
 path, count = sys.argv[1], int(sys.argv[2])
 names = lambda fidl: (len(fidl.interfaces), fidl.interfaces[-1].name)
@@ -56,7 +77,7 @@ print(names(velmora.FidlFile.new_from_string(text)))
 # what the parse takes before matching a comment of the given size, or
 # enough to start on a list of enumerators but not for its nodes.
 REFUSE = r"""
-import resource, sys, velmora
+import mmap, resource, sys, velmora
 kind, size, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 if kind == "comment":
     text = "package a\n/*" + "x" * size + "*/\n"
@@ -64,6 +85,7 @@ else:
     text = "package a\ntypeCollection T {\nenumeration E {\n" + "A\n" * (size // 2) + "}\n}\n"
 mapped = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
 resource.setrlimit(resource.RLIMIT_AS, (mapped + room, resource.getrlimit(resource.RLIMIT_AS)[1]))
+""" + CHECK_CAP + r"""
 try:
     velmora.FidlFile.new_from_string(text)
 except MemoryError as error:
@@ -77,10 +99,13 @@ def run_child(program, *args, address_space=None):
             _, hard = resource.getrlimit(resource.RLIMIT_AS)
             resource.setrlimit(resource.RLIMIT_AS, (address_space, hard))
 
-    result = subprocess.run([sys.executable, "-c", program, *map(str, args)],
+    result = subprocess.run([sys.executable, "-c", f"CAP_IGNORED = {CAP_IGNORED!r}\n{program}", *map(str, args)],
                             capture_output=True, text=True, preexec_fn=cap, timeout=300)
     assert result.returncode == 0, f"child ended with {result.returncode}:\n{result.stderr[-3000:]}"
-    return result.stdout.splitlines()
+    lines = result.stdout.splitlines()
+    if lines == [CAP_IGNORED]:
+        pytest.skip(CAP_IGNORED + " (qemu-user, for one, ignores RLIMIT_AS)")
+    return lines
 
 
 def test_hundred_megabyte_file_loads_under_one_gibibyte(tmp_path):

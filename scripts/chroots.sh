@@ -1,0 +1,191 @@
+# Sourced by the scripts that make and use the Debian chroots in which the
+# interpreters this machine's C library cannot run live: CPython 3.14 and
+# 3.15 from sid, and an arm64 trixie run under qemu-user. The chroots sit in
+# the interpreter cache (VELMORA_INTERPRETERS_DIR) and are reused.
+#
+# Nothing of the host is bind-mounted into a chroot: files go in as copies,
+# and /dev is a tmpfs of its own with fresh device nodes. Removing a chroot
+# (even one a killed run left mounted) can therefore never reach host files.
+
+velmora_cache=${VELMORA_INTERPRETERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/interpreters}
+debian_mirror=${VELMORA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+debian_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+
+# Name, Debian architecture, suite, packages installed in it. The arm64 one
+# holds only what a test of an installed wheel needs: emulated, every
+# package costs.
+chroot_table() {
+    cat <<'EOF'
+sid-amd64 amd64 sid python3.14 python3.14-dev python3.14-venv python3.15 python3.15-dev python3.15-venv g++ cmake ca-certificates
+trixie-arm64 arm64 trixie python3.13 python3.13-venv ca-certificates
+EOF
+}
+
+chroot_row() {
+    chroot_table | awk -v name="$1" '$1 == name'
+}
+
+chroot_root() {
+    echo "$velmora_cache/chroot-$1"
+}
+
+chroot_say() {
+    echo "$(basename "$0" .sh): $*" >&2
+}
+chroot_fail() {
+    echo "$(basename "$0" .sh): error: $*" >&2
+    exit 1
+}
+
+# Installs Debian packages on the host when missing (as root), or names them.
+host_packages() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    [ "$(id -u)" = 0 ] || chroot_fail "missing host packages; install them with: apt-get install ${missing[*]}"
+    chroot_say "installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq || chroot_fail "apt-get update failed"
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
+        || chroot_fail "apt-get install ${missing[*]} failed"
+}
+
+# Makes the kernel run aarch64 programs through qemu-user: binfmt_misc
+# mounted, qemu-aarch64 registered and enabled. The registration carries the
+# F flag (the emulator is opened once, here), so no emulator is copied into
+# a chroot.
+enable_aarch64_emulation() {
+    host_packages qemu-user-static binfmt-support
+    local misc=/proc/sys/fs/binfmt_misc
+    if [ ! -e "$misc/register" ]; then
+        mount -t binfmt_misc binfmt_misc "$misc" 2>/dev/null \
+            || chroot_fail "cannot mount binfmt_misc on $misc (a container needs to be privileged)"
+    fi
+    if [ ! -e "$misc/qemu-aarch64" ]; then
+        update-binfmts --enable qemu-aarch64 >/dev/null 2>&1 || true
+    fi
+    if [ ! -e "$misc/qemu-aarch64" ]; then
+        # binfmt-support's record of the format, written to the kernel by hand
+        # with the emulator itself as the interpreter.
+        local magic mask interpreter=/usr/bin/qemu-aarch64-static
+        magic=$(sed -n 's/^magic //p' /usr/share/binfmts/qemu-aarch64)
+        mask=$(sed -n 's/^mask //p' /usr/share/binfmts/qemu-aarch64)
+        [ -n "$magic" ] && [ -x "$interpreter" ] \
+            || chroot_fail "no qemu-aarch64 format in /usr/share/binfmts, or no $interpreter (qemu-user-static)"
+        printf ':qemu-aarch64:M::%s:%s:%s:F' "$magic" "$mask" "$interpreter" >"$misc/register" \
+            || chroot_fail "registering qemu-aarch64 with binfmt_misc failed"
+    fi
+    echo 1 >"$misc/qemu-aarch64" 2>/dev/null || true
+    grep -qx enabled "$misc/qemu-aarch64" || chroot_fail "qemu-aarch64 is registered but not enabled"
+    grep -q '^flags:.*F' "$misc/qemu-aarch64" \
+        || chroot_fail "qemu-aarch64 is registered without the F flag: it cannot run inside a chroot"
+}
+
+# The mount points below ROOT, deepest first.
+mounts_below() {
+    awk -v root="$1/" 'index($2, root) == 1 {print $2}' /proc/mounts | sort -r
+}
+
+# Unmounts everything below ROOT (also what a killed run left there).
+chroot_unmount() {
+    local point
+    for point in $(mounts_below "$1"); do
+        umount "$point" 2>/dev/null || umount -l "$point"
+    done
+}
+
+# Mounts what programs in ROOT expect: /proc, and a private /dev with the
+# usual nodes, pseudo-terminals and shared memory.
+chroot_mount() {
+    local root=$1
+    chroot_unmount "$root"
+    mount -t proc proc "$root/proc"
+    mkdir -p "$root/dev"
+    mount -t tmpfs -o mode=755,size=16m velmora-dev "$root/dev"
+    local node
+    for node in "null 1 3" "zero 1 5" "full 1 7" "random 1 8" "urandom 1 9" "tty 5 0"; do
+        set -- $node
+        mknod -m 666 "$root/dev/$1" c "$2" "$3"
+    done
+    ln -s /proc/self/fd "$root/dev/fd"
+    ln -s /proc/self/fd/0 "$root/dev/stdin"
+    ln -s /proc/self/fd/1 "$root/dev/stdout"
+    ln -s /proc/self/fd/2 "$root/dev/stderr"
+    mkdir "$root/dev/pts" "$root/dev/shm"
+    mount -t devpts -o newinstance,ptmxmode=0666 velmora-devpts "$root/dev/pts"
+    ln -s pts/ptmx "$root/dev/ptmx"
+    mount -t tmpfs -o mode=1777 velmora-shm "$root/dev/shm"
+    # The host's name service settings, fresh on each entry.
+    cp -L /etc/resolv.conf "$root/etc/resolv.conf" 2>/dev/null || true
+    cp -L /etc/hosts "$root/etc/hosts" 2>/dev/null || true
+}
+
+# Runs a command in ROOT with a clean environment plus the VELMORA_*, build
+# and proxy variables of this one.
+chroot_run() {
+    local root=$1
+    shift
+    local pass=() name
+    for name in $(compgen -e); do
+        case $name in
+            VELMORA_INTERPRETERS_DIR | VELMORA_DEBIAN_MIRROR) ;;
+            VELMORA_* | CMAKE_BUILD_PARALLEL_LEVEL | http_proxy | https_proxy | no_proxy | HTTP_PROXY | HTTPS_PROXY | NO_PROXY)
+                pass+=("$name=${!name}") ;;
+        esac
+    done
+    env -i HOME=/root LANG=C.UTF-8 TERM=dumb DEBIAN_FRONTEND=noninteractive \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${pass[@]}" \
+        chroot "$root" "$@"
+}
+
+# The host's trust for pip: its configuration files and its bundle of
+# certificate authorities (with those this machine adds to Debian's), copied
+# again whenever they differ. The bundle goes in whole: rebuilding it inside
+# with update-ca-certificates takes minutes under emulation.
+host_trust_files=(/etc/pip.conf /etc/xdg/pip/pip.conf /etc/xdg/pip/constraints.txt
+    /etc/ssl/certs/ca-certificates.crt)
+copy_host_trust() {
+    local root=$1 file target
+    for file in "${host_trust_files[@]}" "$HOME/.config/pip/pip.conf" "$HOME/.pip/pip.conf"; do
+        [ -f "$file" ] || continue
+        target=$root${file/#$HOME//root}
+        cmp -s "$file" "$target" && continue
+        mkdir -p "$(dirname "$target")"
+        rm -f "$target"
+        cp -L "$file" "$target"
+    done
+}
+
+# Runs the Python tests on interpreter NAME (PYTHON in CHROOT) through
+# scripts/suite_in_chroot.sh, from fresh copies of the checkout's files
+# (tracked and new, not ignored), of the corpus VELMORA_CORPUS_DIR names and
+# of the WHEEL tested ("source" for a build from the checkout). The venv in
+# the chroot is kept for the next run. Call from the repository's top.
+suite_in_chroot() {
+    local name=$1 chroot=$2 python=$3 what=$4 packages=$5 filter=${6:-}
+    local root place inside
+    root=$(chroot_root "$chroot")
+    inside=/velmora/$name
+    place=$root$inside
+    rm -rf --one-file-system "$place"
+    mkdir -p "$place/checkout"
+    git ls-files -z --cached --others --exclude-standard \
+        | tar --null --files-from=- --ignore-failed-read -cf - 2>/dev/null \
+        | tar -xf - -C "$place/checkout" || { chroot_say "copying the checkout to $place failed"; return 1; }
+    [ -f "$place/checkout/scripts/suite_in_chroot.sh" ] || { chroot_say "$PWD is not a git checkout"; return 1; }
+    local variables=()
+    if [ -n "${VELMORA_CORPUS_DIR:-}" ]; then
+        cp -r "$VELMORA_CORPUS_DIR" "$place/corpus"
+        variables+=(VELMORA_CORPUS_DIR="$inside/corpus")
+    fi
+    if [ "$what" != source ]; then
+        mkdir -p "$place/wheel"
+        cp "$what" "$place/wheel/"
+        what=$inside/wheel/$(basename "$what")
+    fi
+    env "${variables[@]}" bash scripts/in_chroot.sh "$chroot" bash "$inside/checkout/scripts/suite_in_chroot.sh" \
+        "$python" "/velmora/venv-$name" "$inside/checkout" "$what" "$packages" "$filter" </dev/null
+}

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Mutation testing of one source file: how many small faults put into it on
+# purpose the tests catch.
+#
+#     bash scripts/mutation.sh FILE [N] [SEED]
+#
+# universalmutator (installed into build/tools when missing) writes every
+# mutant of FILE; a random sample, drawn with SEED (default 1), is tried in
+# turn until N (default 20) of them have compiled. Each is built in a copy of
+# the tree under build/mutation, so the checkout is never changed, and the
+# tests run on it with the predictive path checked against the exact engine:
+#
+# - every file: both GoogleTest programs (the engine's and the binding
+#   layer's), stopping at the first failure;
+# - files under src/python/ (reached mostly from Python): also pytest on the
+#   module built from the mutant, without the heavy cases.
+#
+# A mutant that does not compile is not counted; one that runs past the time
+# limit (ten times the unmutated run) counts as caught. Each survivor is
+# printed as a diff, then the score. VELMORA_CORPUS_DIR is passed on.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+if [ $# -lt 1 ] || [ ! -f "$1" ]; then
+    echo "usage: $0 FILE [N] [SEED]" >&2
+    exit 2
+fi
+file=$(realpath --relative-to="$root" "$1")
+count=${2:-20}
+seed=${3:-1}
+source scripts/python313.sh
+find_python313
+
+tools=build/tools
+if [ ! -x "$tools/bin/mutate" ]; then
+    "$PYTHON313" -m venv "$tools"
+    "$tools/bin/python" -m pip install --quiet universalmutator
+fi
+python_side=false
+case $file in src/python/*) python_side=true ;; esac
+if $python_side && [ ! -x .venv/bin/python ]; then
+    echo "error: $file is reached from Python: run scripts/test.sh once to make .venv" >&2
+    exit 1
+fi
+
+work=build/mutation
+tree=$work/tree
+mkdir -p "$tree"
+# The sources as they are now (tracked and new files alike), without builds.
+rsync -a --delete --exclude /build --exclude /.venv --exclude /.git --exclude /bench/work ./ "$tree/"
+
+mutants=$work/mutants/$(echo "$file" | tr / _)
+rm -rf "$mutants"
+mkdir -p "$mutants"
+"$tools/bin/mutate" "$tree/$file" --mutantDir "$mutants" --noCheck >"$mutants.log" 2>&1
+total=$(find "$mutants" -type f | wc -l)
+
+build=$work/build
+module=OFF
+$python_side && module=ON
+cmake -S "$tree" -B "$build" -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=$module -DVELMORA_WERROR=ON \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+    -DPython_EXECUTABLE="$root/.venv/bin/python" >/dev/null
+
+export VELMORA_CHECK_FAST_PATH=1
+build_all() { nice cmake --build "$build" -j2 >"$work/build.log" 2>&1; }
+run_tests() {
+    local limit=$1
+    timeout "$limit" nice "$build/velmora_tests" --gtest_fail_fast --gtest_brief=1 >/dev/null 2>&1 || return 1
+    if [ -x "$build/velmora_binding_tests" ]; then
+        timeout "$limit" nice "$build/velmora_binding_tests" --gtest_fail_fast --gtest_brief=1 >/dev/null 2>&1 ||
+            return 1
+    fi
+    if $python_side; then
+        (cd "$tree" && PYTHONPATH="$root/$build" timeout "$limit" nice "$root/.venv/bin/python" -m pytest -x -q \
+            -m "not heavy" -p no:cacheprovider tests/python >/dev/null 2>&1) || return 1
+    fi
+    return 0
+}
+
+original=$work/original
+cp "$tree/$file" "$original"
+build_all || { echo "error: the unmutated tree does not build (see $work/build.log)" >&2; exit 1; }
+started=$(date +%s)
+run_tests 3600 || { echo "error: the tests fail on the unmutated tree" >&2; exit 1; }
+limit=$((10 * ($(date +%s) - started) + 30))
+echo "$file: $total mutants, trying a sample of $count that compile (seed $seed, time limit ${limit}s)"
+
+restore() { cp "$original" "$tree/$file"; }
+trap restore EXIT
+
+killed=0
+survived=0
+broken=0
+while read -r mutant; do
+    [ $((killed + survived)) -lt "$count" ] || break
+    cp "$mutant" "$tree/$file"
+    if ! build_all; then
+        broken=$((broken + 1))
+        continue
+    fi
+    name=$(basename "$mutant")
+    if run_tests "$limit"; then
+        survived=$((survived + 1))
+        echo "SURVIVED $name"
+        diff "$original" "$mutant" | sed 's/^/    /' || true
+    else
+        killed=$((killed + 1))
+        echo "caught   $name"
+    fi
+done < <("$PYTHON313" -c '
+import pathlib, random, sys
+paths = sorted(str(p) for p in pathlib.Path(sys.argv[1]).iterdir())
+random.Random(int(sys.argv[2])).shuffle(paths)
+print("\n".join(paths))' "$mutants" "$seed")
+restore
+build_all || true
+
+judged=$((killed + survived))
+score=$("$PYTHON313" -c "import sys; k, j = map(int, sys.argv[1:]); print(f'{100 * k / j:.0f}%' if j else '-')" \
+    "$killed" "$judged")
+echo "$file: score $score: $killed of $judged compiled mutants caught, $survived survived" \
+    "($broken did not compile)"

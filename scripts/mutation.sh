@@ -18,6 +18,11 @@
 # A mutant that does not compile is not counted; one that runs past the time
 # limit (ten times the unmutated run) counts as caught. Each survivor is
 # printed as a diff, then the score. VELMORA_CORPUS_DIR is passed on.
+#
+# With MUTATION_BEFORE=REV (a git revision) the same mutants are also tried on
+# the GoogleTest suite as it was at REV, run without the check: the score
+# before and after a change of the tests, from one sample. That suite is
+# compiled once into build/mutation/before and linked with each mutant.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -78,6 +83,35 @@ run_tests() {
     return 0
 }
 
+# The suite of another revision: its test sources, texts and generator,
+# compiled against the current headers (which must still serve them).
+before=${MUTATION_BEFORE:-}
+before_dir=$work/before
+if [ -n "$before" ]; then
+    rm -rf "$before_dir"
+    mkdir -p "$before_dir/tree" "$before_dir/obj"
+    git archive "$before" tests fuzz scripts | tar -x -C "$before_dir/tree"
+    pids=()
+    for source in "$before_dir"/tree/tests/cpp/*.cpp "$before_dir/tree/fuzz/fidl_road.cpp"; do
+        nice g++ -std=c++23 -O1 -I"$tree/src" -I"$before_dir/tree/fuzz" \
+            -DVELMORA_PYTHON="\"$root/.venv/bin/python\"" \
+            -DVELMORA_GENERATOR="\"$before_dir/tree/scripts/generate_fidl.py\"" \
+            -DVELMORA_TEXTS_DIR="\"$before_dir/tree/tests/texts\"" \
+            -DVELMORA_REGRESSIONS_DIR="\"$before_dir/tree/fuzz/regressions\"" \
+            -c "$source" -o "$before_dir/obj/$(basename "$source").o" &
+        pids+=($!)
+        if [ "${#pids[@]}" -ge 2 ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
+    done
+    for pid in "${pids[@]}"; do wait "$pid"; done
+fi
+# Whether the suite of MUTATION_BEFORE catches the mutant just built.
+before_catches() {
+    g++ "$before_dir"/obj/*.o "$build/libvelmora_core.a" -lgtest -lgtest_main -pthread \
+        -o "$before_dir/tests" >/dev/null 2>&1 || return 0
+    ! VELMORA_CHECK_FAST_PATH=0 timeout "$1" nice "$before_dir/tests" --gtest_fail_fast --gtest_brief=1 \
+        >/dev/null 2>&1
+}
+
 original=$work/original
 cp "$tree/$file" "$original"
 build_all || { echo "error: the unmutated tree does not build (see $work/build.log)" >&2; exit 1; }
@@ -91,6 +125,7 @@ trap restore EXIT
 
 killed=0
 survived=0
+before_killed=0
 broken=0
 while read -r mutant; do
     [ $((killed + survived)) -lt "$count" ] || break
@@ -100,13 +135,22 @@ while read -r mutant; do
         continue
     fi
     name=$(basename "$mutant")
+    verdict_before=""
+    if [ -n "$before" ]; then
+        if before_catches "$limit"; then
+            before_killed=$((before_killed + 1))
+            verdict_before=" (caught before)"
+        else
+            verdict_before=" (survived before)"
+        fi
+    fi
     if run_tests "$limit"; then
         survived=$((survived + 1))
-        echo "SURVIVED $name"
+        echo "SURVIVED $name$verdict_before"
         diff "$original" "$mutant" | sed 's/^/    /' || true
     else
         killed=$((killed + 1))
-        echo "caught   $name"
+        echo "caught   $name$verdict_before"
     fi
 done < <("$PYTHON313" -c '
 import pathlib, random, sys
@@ -121,3 +165,8 @@ score=$("$PYTHON313" -c "import sys; k, j = map(int, sys.argv[1:]); print(f'{100
     "$killed" "$judged")
 echo "$file: score $score: $killed of $judged compiled mutants caught, $survived survived" \
     "($broken did not compile)"
+if [ -n "$before" ]; then
+    score=$("$PYTHON313" -c "import sys; k, j = map(int, sys.argv[1:]); print(f'{100 * k / j:.0f}%' if j else '-')" \
+        "$before_killed" "$judged")
+    echo "$file: score with the suite of $before: $score: $before_killed of $judged caught"
+fi

@@ -51,8 +51,11 @@ fi
 work=build/mutation
 tree=$work/tree
 mkdir -p "$tree"
-# The sources as they are now (tracked and new files alike), without builds.
-rsync -a --delete --exclude /build --exclude /.venv --exclude /.git --exclude /bench/work ./ "$tree/"
+# The sources as they are now (tracked and new files alike), without builds;
+# their times are kept, so that a later run rebuilds only what changed.
+rm -rf "$tree"
+mkdir -p "$tree"
+git ls-files -z --cached --others --exclude-standard | tar -c --null -T - | tar -x -C "$tree"
 
 mutants=$work/mutants/$(echo "$file" | tr / _)
 rm -rf "$mutants"

@@ -38,28 +38,39 @@ report=(-instr-profile="$build/tests.profdata" "$build/velmora_tests")
 llvm-cov-19 report "${report[@]}" --show-branch-summary "${files[@]}"
 llvm-cov-19 show "${report[@]}" --show-branches=count --show-line-counts-or-regions "${files[@]}" \
     >"$build/show.txt"
-# The branch outcomes never taken: "file:line: (True: n, False: 0)" and the line.
+# The branch outcomes no test took, summed over the instantiations of
+# templates: "file:line:column: never true|never false: source line".
 "$PYTHON313" - "$build/show.txt" <<'PY'
+import collections
 import re
 import sys
 
+def count(text):
+    scale = {"k": 1e3, "M": 1e6, "G": 1e9}
+    return float(text[:-1]) * scale[text[-1]] if text[-1] in scale else float(text)
+
 current = None
-last_line = {}
-missed = []
+source = collections.defaultdict(dict)
+taken = collections.defaultdict(lambda: [0.0, 0.0])
 for raw in open(sys.argv[1], encoding="utf-8", errors="replace"):
     line = raw.rstrip("\n")
     if line.startswith("/") and line.endswith(":"):
         current = line[:-1]
         continue
-    numbered = re.match(r"\s*(\d+)\|\s*[\d.kKMG]*\|(.*)", line)
+    numbered = re.match(r"\s*(\d+)\|\s*[\d.kMG]*\|(.*)", line)
     if numbered:
-        last_line[current] = (int(numbered.group(1)), numbered.group(2).strip())
+        source[current][int(numbered.group(1))] = numbered.group(2).strip()
         continue
-    branch = re.search(r"Branch \((\d+):(\d+)\): \[True: ([\d.kKMG]+), False: ([\d.kKMG]+)\]", line)
-    if branch and ("True: 0," in line or "False: 0]" in line):
-        number, text = last_line.get(current, (0, ""))
-        missed.append(f"{current}:{branch.group(1)}:{branch.group(2)}: [True: {branch.group(3)}, "
-                      f"False: {branch.group(4)}]  {text}")
-print(f"\nbranch outcomes never taken: {len(missed)}")
+    branch = re.search(r"Branch \((\d+):(\d+)\): \[True: ([\d.kMG]+), False: ([\d.kMG]+)\]", line)
+    if branch:
+        outcome = taken[(current, int(branch.group(1)), int(branch.group(2)))]
+        outcome[0] += count(branch.group(3))
+        outcome[1] += count(branch.group(4))
+missed = []
+for (path, number, column), (true, false) in sorted(taken.items()):
+    for never, seen in (("never true", true), ("never false", false)):
+        if seen == 0:
+            missed.append(f"{path}:{number}:{column}: {never}: {source[path].get(number, '')}")
+print(f"\nbranches: {len(taken)} conditions, {len(missed)} outcomes never taken")
 print("\n".join(missed))
 PY

@@ -66,8 +66,9 @@ total=$(find "$mutants" -type f | wc -l)
 build=$work/build
 module=OFF
 $python_side && module=ON
-cmake -S "$tree" -B "$build" -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=$module -DVELMORA_WERROR=ON \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+# Warnings do not stop a mutant: it is a program all the same.
+cmake -S "$tree" -B "$build" -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=$module \
+    -DVELMORA_WERROR=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
     -DPython_EXECUTABLE="$root/.venv/bin/python" >/dev/null
 
 export VELMORA_CHECK_FAST_PATH=1
@@ -90,7 +91,9 @@ run_tests() {
 # compiled against the current headers (which must still serve them).
 before=${MUTATION_BEFORE:-}
 before_dir=$work/before
-if [ -n "$before" ]; then
+revision=""
+[ -z "$before" ] || revision=$(git rev-parse "$before")
+if [ -n "$before" ] && [ "$(cat "$before_dir/revision" 2>/dev/null)" != "$revision" ]; then
     rm -rf "$before_dir"
     mkdir -p "$before_dir/tree" "$before_dir/obj"
     git archive "$before" tests fuzz scripts | tar -x -C "$before_dir/tree"
@@ -106,6 +109,7 @@ if [ -n "$before" ]; then
         if [ "${#pids[@]}" -ge 2 ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
     done
     for pid in "${pids[@]}"; do wait "$pid"; done
+    echo "$revision" >"$before_dir/revision"
 fi
 # Whether the suite of MUTATION_BEFORE catches the mutant just built.
 before_catches() {

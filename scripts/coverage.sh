@@ -25,7 +25,7 @@ flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B "$build" -DVELMORA_BUILD_TESTS=ON -DVELMORA_BUILD_MODULE=OFF -DCMAKE_CXX_COMPILER=clang++-19 \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" -DPython_EXECUTABLE="$PYTHON313" >/dev/null
-nice cmake --build "$build" -j2 --target velmora_tests >"$build/build.log" 2>&1 ||
+nice cmake --build "$build" -j"${VELMORA_COVERAGE_JOBS:-2}" --target velmora_tests >"$build/build.log" 2>&1 ||
     { tail -n 30 "$build/build.log"; exit 1; }
 
 rm -rf "$build/profiles"

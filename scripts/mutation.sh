@@ -15,7 +15,8 @@
 # - files under src/python/ (reached mostly from Python): also pytest on the
 #   module built from the mutant, without the heavy cases.
 #
-# A mutant that does not compile is not counted; one that runs past the time
+# Mutants of comment lines are left out. A mutant that does not compile is
+# not counted; one that runs past the time
 # limit (ten times the unmutated run) counts as caught. Each survivor is
 # printed as a diff, then the score. VELMORA_CORPUS_DIR is passed on.
 #
@@ -56,6 +57,8 @@ mkdir -p "$tree"
 rm -rf "$tree"
 mkdir -p "$tree"
 git ls-files -z --cached --others --exclude-standard | tar -c --null -T - | tar -x -C "$tree"
+# The build may still hold a mutant of this file from a run cut short.
+touch "$tree/$file"
 
 mutants=$work/mutants/$(echo "$file" | tr / _)
 rm -rf "$mutants"
@@ -163,7 +166,13 @@ done < <("$PYTHON313" -c '
 import pathlib, random, sys
 paths = sorted(str(p) for p in pathlib.Path(sys.argv[1]).iterdir())
 random.Random(int(sys.argv[2])).shuffle(paths)
-print("\n".join(paths))' "$mutants" "$seed")
+original = pathlib.Path(sys.argv[3]).read_text().splitlines()
+def in_comment(path):
+    # A mutant that changes only comment lines changes nothing.
+    mutant = path.read_text().splitlines() if isinstance(path, pathlib.Path) else None
+    changed = [a for a, b in zip(original, mutant) if a != b]
+    return len(mutant) == len(original) and all(line.strip().startswith("//") for line in changed)
+print("\n".join(p for p in paths if not in_comment(pathlib.Path(p))))' "$mutants" "$seed" "$original")
 restore
 build_all || true
 

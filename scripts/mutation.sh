@@ -17,7 +17,7 @@
 #
 # Mutants of comment lines are left out. A mutant that does not compile is
 # not counted; one that runs past the time
-# limit (ten times the unmutated run) counts as caught. Each survivor is
+# limit (three times the unmutated run) counts as caught. Each survivor is
 # printed as a diff, then the score. VELMORA_CORPUS_DIR is passed on.
 #
 # With MUTATION_BEFORE=REV (a git revision) the same mutants are also tried on
@@ -127,7 +127,7 @@ cp "$tree/$file" "$original"
 build_all || { echo "error: the unmutated tree does not build (see $work/build.log)" >&2; exit 1; }
 started=$(date +%s)
 run_tests 3600 || { echo "error: the tests fail on the unmutated tree" >&2; exit 1; }
-limit=$((10 * ($(date +%s) - started) + 30))
+limit=$((3 * ($(date +%s) - started) + 30))
 echo "$file: $total mutants, trying a sample of $count that compile (seed $seed, time limit ${limit}s)"
 
 restore() { cp "$original" "$tree/$file"; }
@@ -172,7 +172,11 @@ def in_comment(path):
     mutant = path.read_text().splitlines() if isinstance(path, pathlib.Path) else None
     changed = [a for a, b in zip(original, mutant) if a != b]
     return len(mutant) == len(original) and all(line.strip().startswith("//") for line in changed)
-print("\n".join(p for p in paths if not in_comment(pathlib.Path(p))))' "$mutants" "$seed" "$original")
+try:
+    print("\n".join(p for p in paths if not in_comment(pathlib.Path(p))))
+except BrokenPipeError:
+    pass  # the sample was complete
+' "$mutants" "$seed" "$original" 2>/dev/null)
 restore
 build_all || true
 

@@ -170,6 +170,9 @@ TEST(PredictivePath, GivesUpAndLeavesTheVerdictToTheExactEngine) {
         "package a\ninterface I { struct S { UInt8 a /* open }\n}",
         "package a\ninterface I { enumeration E { A = } }",
         "package a\ninterface I { enumeration E { A = /* c */ } }",
+        // A "." that no digit follows, right after the digits and after blanks.
+        "package a\ninterface I { enumeration E { A = 1. } }",
+        "package a\ninterface I { enumeration E { A = + 1.x } }",
         "package a\ninterface I { <** @a1: x **> attribute T v }",
         "package a\ninterface I { <** @a: x@y.z **> attribute T v }",
         "package a\ninterface I { method m { out { } in { } } }",

@@ -13,7 +13,8 @@
 # - every file: both GoogleTest programs (the engine's and the binding
 #   layer's), stopping at the first failure;
 # - files under src/python/ (reached mostly from Python): also pytest on the
-#   module built from the mutant, without the heavy cases.
+#   module built from the mutant, without the heavy cases (and without the
+#   stubs' test: stubs are installed with the package, not built).
 #
 # Mutants of comment lines are left out. A mutant that does not compile is
 # not counted; one that runs past the time
@@ -85,7 +86,8 @@ run_tests() {
     fi
     if $python_side; then
         (cd "$tree" && PYTHONPATH="$root/$build" timeout "$limit" nice "$root/.venv/bin/python" -m pytest -x -q \
-            -m "not heavy" -p no:cacheprovider tests/python >/dev/null 2>&1) || return 1
+            -m "not heavy" -p no:cacheprovider --ignore=tests/python/test_stubs.py tests/python >/dev/null 2>&1) ||
+            return 1
     fi
     return 0
 }

@@ -30,6 +30,9 @@ for seed in 1 2 3 4 5 6 7 8; do
     generate --bytes 4k --seed "$seed" --commas -o "$seeds/gen_4k_$seed.fidl"
 done
 generate --bytes 2k --seed 9 --crlf -o "$seeds/gen_2k_crlf.fidl"
+for seed in 11 12 13; do
+    generate --bytes 3k --seed "$seed" --every-form -o "$seeds/gen_3k_every_form_$seed.fidl"
+done
 generate --bytes 200 --seed 10 -o "$seeds/gen_200.fidl"
 if [ -n "${VELMORA_CORPUS_DIR:-}" ]; then
     if [ ! -d "$VELMORA_CORPUS_DIR/real" ]; then

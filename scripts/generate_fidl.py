@@ -5,13 +5,13 @@ Standard library only. The output depends on the arguments alone: the same
 arguments give the same bytes, on any machine and Python version.
 
 One file:
-    generate_fidl.py --bytes N [--seed S] [--crlf] [--commas] [-o FILE]
+    generate_fidl.py --bytes N [--seed S] [--crlf] [--commas] [--every-form] [-o FILE]
         Writes exactly N bytes (N from 9, the size of «package a», to well
         past 100 MB; the suffixes k and M mean 1024 and 1024*1024) to FILE,
         or to standard output.
 
 A tree of files:
-    generate_fidl.py --project DIR --files N [--bytes AVG] [--seed S] [--crlf] [--commas]
+    generate_fidl.py --project DIR --files N [--bytes AVG] [--seed S] [--crlf] [--commas] [--every-form]
         Writes N files below DIR in folders one to three levels deep, named
         after the package of the files they hold. Each file's size is drawn
         between AVG/2 and 3*AVG/2 (AVG defaults to 8k). Files import earlier
@@ -34,6 +34,14 @@ unique per interface or type collection across all kinds of member (and per
 file across interfaces and type collections), so that stricter readers
 accept the default output too. Enumerators are separated by line ends only,
 unless --commas puts a comma between them; --crlf ends lines with CR LF.
+
+--every-form writes the same declarations in every layout the language
+allows: tabs, lone carriage returns, line ends and comments of both kinds
+wherever blanks may stand, blanks and comments inside array brackets and
+around "=", names with underscores, digits and keyword prefixes, annotation
+blocks on parameter blocks, empty annotation contents and signed values.
+Its choices come from a stream of their own, so that without the flag the
+output stays what it was.
 """
 import argparse
 import os
@@ -139,8 +147,11 @@ def parse_size(text):
 class _Writer:
     """Writes the declarations of one file from one random stream."""
 
-    def __init__(self, rng, crlf, commas, exports=()):
+    def __init__(self, rng, crlf, commas, exports=(), every_form=False):
         self.rng = rng
+        # The layout choices of --every-form; None keeps the plain layout
+        # and draws nothing.
+        self.forms = _Stream(rng.random()) if every_form else None
         self.crlf = crlf
         self.commas = commas
         self.eol = "\r\n" if crlf else "\n"
@@ -150,11 +161,43 @@ class _Writer:
         # by the files this one imports), for references.
         self.exports = list(exports)
 
+    # --- layout between words ---------------------------------------------
+
+    def _form(self, plain, *others):
+        """plain, or under --every-form now and then one of others."""
+        forms = self.forms
+        if forms is None or forms.random() < 0.6:
+            return plain
+        return forms.choice(others)
+
+    def _ws(self, plain=" "):
+        """Where blanks, line ends and comments of both kinds may stand."""
+        return self._form(plain, "\t", "  ", " /* c */ ", "/**/", "\r", "\n\t", " // c\n", "/*\n * d\n */")
+
+    def _inline_ws(self, plain=" "):
+        """Where blanks and block comments may stand, but no line end."""
+        return self._form(plain, "\t", " \t", " /* c */ ", "/**/", " \r ", "/* d */\t")
+
+    def _gap(self):
+        """Where only spaces and tabs may stand."""
+        return self._form(" ", "\t", " \t", "   ")
+
+    def _inline_blank(self):
+        """Blanks that are no line end and no comment."""
+        return self._form("", "\t", " \r")
+
+    def _line_tail(self):
+        """Before a line end: blanks and a line comment."""
+        return self._form("", " // c", "\t", " \r", "\t// d")
+
     # --- words and names ------------------------------------------------
 
     def _fresh(self, taken, make):
         """A name from make() whose lower-case form is neither in taken nor
         reserved (compared without case, for readers that fold it)."""
+        if self.forms is not None:
+            plain = make
+            make = lambda: self._decorated(plain())  # noqa: E731
         for _ in range(4):
             name = make()
             key = name.lower()
@@ -169,6 +212,20 @@ class _Writer:
     def _take(self, taken, make):
         name = self._fresh(taken, make)
         taken.add(name.lower())
+        return name
+
+    def _decorated(self, name):
+        """Under --every-form, now and then a name that begins with a keyword
+        or an underscore, or ends with digits."""
+        forms = self.forms
+        pick = forms.random()
+        if pick < 0.08:
+            return forms.choice(("in", "out", "is", "struct", "method", "typedef", "version",
+                                 "interface", "package", "import")) + name[0].upper() + name[1:]
+        if pick < 0.14:
+            return "_" + name
+        if pick < 0.2:
+            return f"{name}_{forms.randrange(100)}"
         return name
 
     def _type_name(self):
@@ -231,8 +288,10 @@ class _Writer:
         for _ in range(rng.choice((0, 0, 1, 1, 2))):
             tags.append(rng.choice(ANNOTATION_TAGS))
         deeper = indent + self.unit
+        if self.forms is not None and self.forms.random() < 0.1:
+            return f"{indent}<**@{tags[-1]}\t:**>{self._ws('')}\n"
         if shape == 0:
-            return f"{indent}<** @description: {self._sentence()} **>\n"
+            return f"{indent}<** @description: {self._sentence()} **>{self._ws('')}\n"
         lines = []
         for tag in tags:
             if tag == "author":
@@ -253,10 +312,15 @@ class _Writer:
     def _version(self, indent):
         rng = self.rng
         major, minor = rng.randrange(0, 10), rng.choice((0, 0, 1, 2, rng.randrange(0, 40)))
+        ws, gap, tail = self._ws, self._gap, self._line_tail
         if rng.random() < 0.6:
-            return f"{indent}version {{ major {major} minor {minor} }}\n"
+            # On one line: no line comment before the last brace.
+            blank = self._inline_blank
+            return (f"{indent}version{ws()}{{{ws()}major{gap()}{major}{blank()}{ws()}minor{gap()}{minor}{blank()}"
+                    f"{ws()}}}{tail()}\n")
         deeper = indent + self.unit
-        return f"{indent}version {{\n{deeper}major {major}\n{deeper}minor {minor}{self._tail(0.2)}\n{indent}}}\n"
+        return (f"{indent}version{ws()}{{\n{deeper}major{gap()}{major}{tail()}\n{deeper}minor{gap()}{minor}"
+                f"{self._tail(0.2)}\n{indent}}}{tail()}\n")
 
     def _type_ref(self, local_types):
         rng = self.rng
@@ -269,6 +333,8 @@ class _Writer:
             name = rng.choice(BASIC_TYPES)
         if rng.random() < 0.1:
             name += "[]" if rng.random() < 0.7 else " []"
+            if self.forms is not None:
+                name = name.replace("[]", f"{self._inline_ws('')}[{self._inline_ws('')}]")
         return name
 
     def _declarations(self, indent, local_types, count, taken):
@@ -277,24 +343,30 @@ class _Writer:
         for _ in range(count):
             annotations = self._maybe_annotations(indent, 0.1)
             name = self._take(taken, self._member_name)
-            out.append(f"{annotations}{indent}{self._type_ref(local_types)} {name}{self._tail(0.06)}\n")
+            out.append(f"{annotations}{indent}{self._type_ref(local_types)}{self._ws()}{name}{self._line_tail()}"
+                       f"{self._tail(0.06)}\n")
         return "".join(out)
 
     # --- members ----------------------------------------------------------
 
     def _attribute(self, indent, name, local_types):
         annotations = self._maybe_annotations(indent, 0.3)
-        return f"{annotations}{indent}attribute {self._type_ref(local_types)} {name}{self._tail()}\n"
+        gap = self._gap
+        return (f"{annotations}{indent}attribute{gap()}{self._type_ref(local_types)}{gap()}{name}{self._line_tail()}"
+                f"{self._tail()}\n")
 
     def _typedef(self, indent, name, local_types):
         annotations = self._maybe_annotations(indent, 0.15)
-        return f"{annotations}{indent}typedef {name} is {self._type_ref(local_types)}{self._tail()}\n"
+        gap = self._gap
+        return (f"{annotations}{indent}typedef{gap()}{name}{gap()}is{gap()}{self._type_ref(local_types)}"
+                f"{self._line_tail()}{self._tail()}\n")
 
     def _structure(self, indent, name, local_types):
         rng = self.rng
         annotations = self._maybe_annotations(indent, 0.4)
         fields = self._declarations(indent + self.unit, local_types, rng.randrange(1, 8), set())
-        return f"{annotations}{indent}struct {name} {{\n{fields}{indent}}}\n"
+        return (f"{annotations}{indent}struct{self._inline_ws()}{name}{self._ws()}{{{self._ws('')}\n{fields}"
+                f"{indent}{self._ws('')}}}{self._line_tail()}\n")
 
     def _enumeration(self, indent, name):
         rng = self.rng
@@ -314,16 +386,19 @@ class _Writer:
             if kind == 0:
                 text = enumerator
             elif kind == 1:
-                text = f"{enumerator} = {value}"
+                sign = self._form("", "+")
+                text = f"{enumerator}{self._inline_ws()}={self._inline_ws()}{sign}{value}"
             elif kind == 2:
                 text = f"{enumerator} = 0x{value:0{rng.choice((1, 2, 4))}X}" if rng.random() < 0.5 \
                     else f"{enumerator} = 0x{value:x}"
             else:
                 text = f"{enumerator} = 0b{value:b}"
             value += rng.choice((1, 1, 1, 2, 8))
-            comma = "," if self.commas and i < count - 1 else ""
-            lines.append(f"{self._maybe_annotations(deeper, 0.05)}{deeper}{text}{comma}{self._tail(0.05)}\n")
-        return f"{annotations}{indent}enumeration {name} {{\n{''.join(lines)}{indent}}}\n"
+            comma = f"{self._inline_ws('')}," if self.commas and i < count - 1 else ""
+            lines.append(f"{self._maybe_annotations(deeper, 0.05)}{deeper}{text}{comma}{self._line_tail()}"
+                         f"{self._tail(0.05)}\n")
+        return (f"{annotations}{indent}enumeration{self._inline_ws()}{name}{self._ws()}{{{self._ws('')}\n"
+                f"{''.join(lines)}{indent}}}{self._line_tail()}\n")
 
     def _method(self, indent, name, local_types):
         rng = self.rng
@@ -334,13 +409,22 @@ class _Writer:
         has_in = rng.random() < 0.8
         has_out = not has_in or rng.random() < 0.6
         blocks = []
+        ws = self._ws
         if has_in:
             decls = self._declarations(params, local_types, rng.randrange(1, 5), taken)
-            blocks.append(f"{deeper}in {{\n{decls}{deeper}}}\n")
+            blocks.append(f"{self._parameter_annotations(deeper)}{deeper}in{ws()}{{\n{decls}{deeper}{ws('')}}}"
+                          f"{self._line_tail()}\n")
         if has_out:
             decls = self._declarations(params, local_types, rng.randrange(1, 4), taken)
-            blocks.append(f"{deeper}out {{\n{decls}{deeper}}}\n")
-        return f"{annotations}{indent}method {name} {{\n{''.join(blocks)}{indent}}}\n"
+            blocks.append(f"{self._parameter_annotations(deeper)}{deeper}out{ws()}{{\n{decls}{deeper}{ws('')}}}"
+                          f"{self._line_tail()}\n")
+        return f"{annotations}{indent}method{ws()}{name}{ws()}{{\n{''.join(blocks)}{indent}}}{self._line_tail()}\n"
+
+    def _parameter_annotations(self, indent):
+        """Under --every-form, now and then an annotation block on an in or out block."""
+        if self.forms is None or self.forms.random() < 0.9:
+            return ""
+        return self._annotation_block(indent)
 
     def _spacing(self, indent):
         """What may stand before a member: nothing, a blank line or a comment."""
@@ -397,8 +481,9 @@ class _Writer:
         lead = "\n" if rng.random() < 0.9 else f"\n// {'-' * rng.randrange(20, 60)}\n\n"
         annotations = self._maybe_annotations("", 0.6)
         version = self._version(self.unit) if rng.random() < 0.75 else ""
-        head = self._fix(f"{lead}{annotations}{keyword} {name} {{{self._tail(0.05)}\n{version}")
-        tail = self._fix("}\n")
+        after_keyword = self._ws() if in_interface else self._inline_ws()
+        head = self._fix(f"{lead}{annotations}{keyword}{after_keyword}{name}{self._ws()}{{{self._tail(0.05)}\n{version}")
+        tail = self._fix(f"{self._ws('')}}}{self._line_tail()}\n")
         if len(head) + len(tail) + 80 > budget:
             head = self._fix(f"\n{keyword} {name} {{\n")
         size = len(head) + len(tail)
@@ -468,7 +553,7 @@ def _package_name(rng):
     return ".".join(parts)
 
 
-def _text_chunks(size, rng, crlf, commas, package=None, imports=None, exports=(), into=None):
+def _text_chunks(size, rng, crlf, commas, package=None, imports=None, exports=(), into=None, every_form=False):
     """The text of one file of exactly size bytes, in pieces of about a megabyte.
 
     imports: (path, package) pairs of files this one imports, or None for a
@@ -478,9 +563,9 @@ def _text_chunks(size, rng, crlf, commas, package=None, imports=None, exports=()
     """
     if size < len(SMALLEST_TEXT):
         raise ValueError(f"the smallest text, {SMALLEST_TEXT!r}, has {len(SMALLEST_TEXT)} bytes")
-    writer = _Writer(rng, crlf, commas, exports)
+    writer = _Writer(rng, crlf, commas, exports, every_form)
     eol = writer.eol
-    package_line = f"package {package or _package_name(rng)}"
+    package_line = f"package{writer._gap()}{package or _package_name(rng)}{writer._line_tail()}"
     if rng.random() < 0.1:
         package_line += writer._note()
     package_line += eol
@@ -503,9 +588,11 @@ def _text_chunks(size, rng, crlf, commas, package=None, imports=None, exports=()
                    for _ in range(rng.choice((0, 1, 1, 2, 3)) if size >= 1000 else 0)]
     for path, imported_package in imports:
         if rng.random() < 0.5:
-            import_lines.append(f'import model "{path}"{writer._tail(0.1)}{eol}')
+            gap = writer._gap
+            import_lines.append(f'import{gap()}model{gap()}"{path}"{writer._line_tail()}{writer._tail(0.1)}{eol}')
         if rng.random() < 0.7:
-            import_lines.append(f'import {imported_package}.* from "{path}"{eol}')
+            gap = writer._gap
+            import_lines.append(f'import{gap()}{imported_package}.*{gap()}from{gap()}"{path}"{writer._line_tail()}{eol}')
     imported = "".join(import_lines)
     if imported and len(imported) + len(eol) <= room // 4:
         head.append(eol + imported)
@@ -536,14 +623,14 @@ def _text_chunks(size, rng, crlf, commas, package=None, imports=None, exports=()
         into.extend(writer.exports[len(exports):])
 
 
-def generate_text(size, seed=0, crlf=False, commas=False):
+def generate_text(size, seed=0, crlf=False, commas=False, every_form=False):
     """One text of exactly size bytes."""
-    return "".join(_text_chunks(size, _Stream(seed), crlf, commas))
+    return "".join(_text_chunks(size, _Stream(seed), crlf, commas, every_form=every_form))
 
 
-def write_text(output, size, seed=0, crlf=False, commas=False):
+def write_text(output, size, seed=0, crlf=False, commas=False, every_form=False):
     """Writes one text of exactly size bytes to the binary stream output."""
-    for chunk in _text_chunks(size, _Stream(seed), crlf, commas):
+    for chunk in _text_chunks(size, _Stream(seed), crlf, commas, every_form=every_form):
         output.write(chunk.encode("ascii"))
 
 
@@ -580,7 +667,7 @@ def _project_layout(rng, files):
     return layout
 
 
-def write_project(directory, files, average=8 * 1024, seed=0, crlf=False, commas=False):
+def write_project(directory, files, average=8 * 1024, seed=0, crlf=False, commas=False, every_form=False):
     """Writes a tree of files below directory; returns their relative paths."""
     rng = _Stream(seed)
     layout = _project_layout(rng, files)
@@ -598,7 +685,7 @@ def write_project(directory, files, average=8 * 1024, seed=0, crlf=False, commas
         # Each file has a stream of its own, so that its text does not
         # depend on how much the files before it drew.
         chunks = _text_chunks(size, _Stream(f"{seed}/{index}"), crlf, commas,
-                              package, imports, refer, declared)
+                              package, imports, refer, declared, every_form)
         full = os.path.join(directory, *path.split("/"))
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as out:
@@ -615,6 +702,8 @@ def main(argv=None):
     options.add_argument("--seed", type=int, default=0)
     options.add_argument("--crlf", action="store_true", help="end lines with CR LF")
     options.add_argument("--commas", action="store_true", help="a comma between enumerators")
+    options.add_argument("--every-form", action="store_true",
+                         help="every layout of blanks, comments and names the language allows")
     options.add_argument("-o", "--output", help="output file (default: standard output)")
     options.add_argument("--project", metavar="DIR", help="write a tree of files below DIR")
     options.add_argument("--files", type=int, default=None, help="number of files of a tree")
@@ -626,7 +715,7 @@ def main(argv=None):
         average = args.bytes if args.bytes is not None else 8 * 1024
         if average < 2 * len(SMALLEST_TEXT):
             options.error(f"the average size must be at least {2 * len(SMALLEST_TEXT)} bytes")
-        write_project(args.project, args.files, average, args.seed, args.crlf, args.commas)
+        write_project(args.project, args.files, average, args.seed, args.crlf, args.commas, args.every_form)
         return 0
     if args.bytes is None:
         options.error("--bytes N is needed")
@@ -634,9 +723,9 @@ def main(argv=None):
         options.error(f"the smallest text, {SMALLEST_TEXT!r}, has {len(SMALLEST_TEXT)} bytes")
     if args.output:
         with open(args.output, "wb") as out:
-            write_text(out, args.bytes, args.seed, args.crlf, args.commas)
+            write_text(out, args.bytes, args.seed, args.crlf, args.commas, args.every_form)
     else:
-        write_text(sys.stdout.buffer, args.bytes, args.seed, args.crlf, args.commas)
+        write_text(sys.stdout.buffer, args.bytes, args.seed, args.crlf, args.commas, args.every_form)
         sys.stdout.flush()
     return 0
 

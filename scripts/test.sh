@@ -6,6 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/python313.sh
+# Every text the predictive path accepts is parsed again by the exact engine
+# and the two trees compared, in every test, the fuzz smoke and the soak: a
+# difference raises the fault exception. VELMORA_CHECK_FAST_PATH=0 turns it off.
+export VELMORA_CHECK_FAST_PATH="${VELMORA_CHECK_FAST_PATH:-1}"
 if [ -z "${VELMORA_CORPUS_DIR:-}" ]; then
     echo "note: VELMORA_CORPUS_DIR is not set: the tests on the real-world corpus are skipped"
 fi
@@ -45,6 +49,9 @@ else
 fi
 
 .venv/bin/python -m pytest -q -rs tests/python
+
+# Every entry point and error road many times over, with the check on.
+.venv/bin/python scripts/soak.py --rounds "${VELMORA_SOAK_ROUNDS:-20}"
 
 # The benchmark's smallest case, to keep the tool working (no time limit).
 .venv/bin/python bench/bench.py --quick --output build/bench-quick.json >/dev/null

@@ -8,6 +8,7 @@
 
 #include "common/native_stack.hpp"
 #include "parser/parse.hpp"
+#include "parser/predict_check.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/rules.hpp"
 #include "parser/scan.hpp"
@@ -811,6 +812,9 @@ std::optional<Publisher> predict(const Source& source) {
         Reader reader(source, *tree);
         Pos end = 0;
         if (reader.grammar(end) && end == source.length() && !reader.gave_up()) {
+            if (predictions_checked) [[unlikely]] {
+                check_prediction(source, *tree);
+            }
             return tree;
         }
     } catch (const TreeWriter::Full&) {

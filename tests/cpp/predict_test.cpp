@@ -170,6 +170,9 @@ TEST(PredictivePath, GivesUpAndLeavesTheVerdictToTheExactEngine) {
         "package a\ninterface I { struct S { UInt8 a /* open }\n}",
         "package a\ninterface I { enumeration E { A = } }",
         "package a\ninterface I { enumeration E { A = /* c */ } }",
+        // A "." that no digit follows, right after the digits and after blanks.
+        "package a\ninterface I { enumeration E { A = 1. } }",
+        "package a\ninterface I { enumeration E { A = + 1.x } }",
         "package a\ninterface I { <** @a1: x **> attribute T v }",
         "package a\ninterface I { <** @a: x@y.z **> attribute T v }",
         "package a\ninterface I { method m { out { } in { } } }",
@@ -212,6 +215,36 @@ TEST(PredictivePath, SameTreesOnGeneratedFilesAndAcceptsThemAll) {
         Verdict verdict = expect_same_as_exact(texts[i], "generated #" + std::to_string(i));
         EXPECT_TRUE(verdict.accepted);
         EXPECT_TRUE(verdict.predicted);
+    }
+}
+
+// Every text the project ships or writes is one the path is meant to take:
+// giving up on any of them would leave the speed to the exact engine
+// unnoticed. The refused example texts the model builder refuses are read
+// by the parser all the same.
+TEST(PredictivePath, TakesEveryTextTheProjectShipsOrGenerates) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& files : {test_data::example_text_files(), test_data::example_project_files()}) {
+        for (const std::string& path : files) {
+            texts.emplace_back(path, read_file(path));
+        }
+    }
+    for (const char* flags :
+         {"--files 12 --bytes 2k --seed 3", "--files 12 --bytes 2k --seed 4 --every-form --crlf"}) {
+        for (std::string& text : test_data::generated_project(flags)) {
+            texts.emplace_back(std::string("project ") + flags, std::move(text));
+        }
+    }
+    ASSERT_GT(texts.size(), 30U);
+    for (const auto& [label, text] : texts) {
+        // The one example the parser itself refuses.
+        if (label.ends_with("refused/version_after_member.fidl")) {
+            EXPECT_FALSE(expect_same_as_exact(text, label).accepted) << label;
+            continue;
+        }
+        Verdict verdict = expect_same_as_exact(text, label);
+        EXPECT_TRUE(verdict.accepted) << label;
+        EXPECT_TRUE(verdict.predicted) << "the predictive path gave up on " << label;
     }
 }
 

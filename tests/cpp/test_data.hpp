@@ -43,6 +43,9 @@ inline std::vector<std::string> fidl_files_below(const std::filesystem::path& ro
 // The project's example texts, the refused ones included.
 inline std::vector<std::string> example_text_files() { return fidl_files_below(VELMORA_TEXTS_DIR); }
 
+// The files of the example project that the README shows.
+inline std::vector<std::string> example_project_files() { return fidl_files_below(VELMORA_EXAMPLES_DIR); }
+
 // The corpus folder named by VELMORA_CORPUS_DIR (it holds real/), or empty.
 inline std::string corpus_dir() {
     const char* dir = std::getenv("VELMORA_CORPUS_DIR");
@@ -100,14 +103,40 @@ inline std::string generate(const std::string& size, int seed, const std::string
     return text;
 }
 
-// A few generated files of different kinds: plain, CR LF line ends, commas
-// between enumerators.
+// Generated files of every kind the generator's flags ask for: plain, CR LF
+// line ends, commas between enumerators, every layout the language allows,
+// and their mixtures.
 inline std::vector<std::string> generated_texts() {
     std::vector<std::string> texts;
     for (const auto& [size, seed, flags] :
-         {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"}}) {
+         {std::tuple{"8k", 2, ""}, std::tuple{"16k", 3, "--crlf"}, std::tuple{"8k", 4, "--commas"},
+          std::tuple{"16k", 5, "--every-form"}, std::tuple{"8k", 6, "--crlf --commas"},
+          std::tuple{"16k", 7, "--every-form --crlf --commas"}}) {
         texts.push_back(generate(size, seed, flags));
     }
+    return texts;
+}
+
+// The files of a generated tree (`flags` after --project DIR), read back;
+// the tree is made in the temp dir and removed.
+inline std::vector<std::string> generated_project(const std::string& flags) {
+    const char* python = std::getenv("VELMORA_PYTHON");
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("velmora_project_" + std::to_string(getpid()));
+    std::error_code error;
+    std::filesystem::remove_all(dir, error);
+    std::string command = shell_quoted(python != nullptr ? python : VELMORA_PYTHON) + " " +
+                          shell_quoted(VELMORA_GENERATOR) + " --project " + shell_quoted(dir.string()) + " " +
+                          flags;
+    std::vector<std::string> texts;
+    if (std::system(command.c_str()) != 0) {
+        ADD_FAILURE() << "the generator failed: " << command;
+        return texts;
+    }
+    for (const std::string& path : fidl_files_below(dir)) {
+        texts.push_back(read_file(path));
+    }
+    std::filesystem::remove_all(dir, error);
     return texts;
 }
 

@@ -3,6 +3,11 @@ import pathlib
 
 import pytest
 
+# Every tree the predictive path gives is checked against the exact engine's
+# (a difference raises the fault exception), also when pytest runs on its
+# own. Read once, when the module loads: set before the import.
+os.environ.setdefault("VELMORA_CHECK_FAST_PATH", "1")
+
 import velmora
 
 

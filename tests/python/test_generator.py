@@ -86,6 +86,24 @@ def test_default_text_holds_every_construct():
         assert re.search(written, text), written
 
 
+@pytest.mark.parametrize("size, seed, crlf, commas", [(700, 1, False, False), (64 * 1024, 2, True, True),
+                                                   (64 * 1024, 3, False, False)])
+def test_every_form_text_writes_every_layout_and_loads(size, seed, crlf, commas):
+    text = generate_fidl.generate_text(size, seed, crlf, commas, every_form=True)
+    assert len(text.encode("ascii")) == size
+    assert generate_fidl.generate_text(size, seed, crlf, commas, every_form=True) == text
+    fidl = velmora.FidlFile.new_from_string(text)
+    assert fidl.package is not None
+    if size < 4096:
+        return
+    # Blanks of every byte, comments inside lines and brackets, signs, empty
+    # annotation contents, names with underscores and keyword prefixes.
+    for written in (r"\t", r"\r(?!\n)", r"\w/\*", r"\*/\w", r"\[\s*/\*|\*/\s*\]|\w\s*/\*[^\n]*\*/\s*\[",
+                    r"= *\+\d", r"=/\*|\*/=", r"<\*\*@\w+\t:\*\*>", r"\s_\w", r"\s(in|out|is|struct|method)[A-Z]",
+                    r"\w // c\r?\n", r"\bversion\S"):
+        assert re.search(written, text), written
+
+
 def test_names_are_safe_for_stricter_readers():
     fidl = velmora.FidlFile.new_from_string(generate_fidl.generate_text(1024 * 1024, 12))
     reserved = generate_fidl.RESERVED

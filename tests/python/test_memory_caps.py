@@ -132,3 +132,17 @@ def test_text_too_large_for_the_memory_left_says_so(kind, size, message):
     # No refusal line before the error.
     assert len(lines) == 1, lines
     assert re.fullmatch("MemoryError: " + message, lines[0]), lines[0]
+
+
+def test_memory_message_gives_no_more_than_was_taken():
+    # Room for less than the first block of tree nodes: whatever the message
+    # says was taken must fit the room.
+    room = 8 << 20
+    lines = run_child(REFUSE, "comment", 10_000_000, room)
+    assert len(lines) == 1, lines
+    found = re.fullmatch(r"MemoryError: parsing a text of 10 MB ran out of memory"
+                         r"(?: after taking ([\d.]+) (bytes|kB|MB|GB))?", lines[0])
+    assert found, lines[0]
+    if found.group(1):
+        unit = {"bytes": 1, "kB": 1e3, "MB": 1e6, "GB": 1e9}[found.group(2)]
+        assert float(found.group(1)) * unit <= room, lines[0]

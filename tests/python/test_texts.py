@@ -14,6 +14,7 @@ REFUSED = {
     "duplicate_field.fidl": "The Field: 'x' already exists!",
     "duplicate_structure.fidl": "The Struct: 'Point' already exists.\nFirst Struct\nStructure {\n",
     "enumerator_too_large.fidl": "Could not convert '18446744073709551616' to an Integer.",
+    "number_forms.fidl": "Could not convert '-3' to an Integer.",
     "unnamed_type_collection.fidl": "The Type collection requires a name\npackage org.example.refused\n",
     "version_after_member.fidl": "Could not parse file: ",
 }

@@ -40,6 +40,11 @@ private:
 // one that raised stops the read, its exception set.
 bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
 
+// A read that may wait lets other threads run, the file's writer among
+// them; nothing else of the load runs without the interpreter.
+void* release_interpreter() { return PyEval_SaveThread(); }
+void retake_interpreter(void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }
+
 // The parsed tree of `text`; without one, `refused` is the road's failure
 // unless writing the refusal line raised.
 LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
@@ -57,7 +62,9 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, auto refused) {
 }  // namespace
 
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
-    auto content = collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr});
+    auto content =
+        collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr,
+                                                               release_interpreter, retake_interpreter});
     if (!content) {
         if (std::holds_alternative<collect::ReadStopped>(content.error())) {
             return std::unexpected(PythonRaised{});

@@ -1,5 +1,7 @@
 #include "python/binding/errors.hpp"
 
+#include <cxxabi.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -122,6 +124,8 @@ void raise_fidl_error(const collect::FidlError& error) { raise_value_error(error
 
 void translate_current_exception() {
     try {
+        throw;
+    } catch (abi::__forced_unwind&) {
         throw;
     } catch (const PythonErrorSet&) {
         if (!PyErr_Occurred()) {

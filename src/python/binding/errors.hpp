@@ -7,6 +7,8 @@
 
 #include <Python.h>
 
+#include <cxxabi.h>
+
 #include <exception>
 #include <new>
 #include <string_view>
@@ -44,14 +46,24 @@ void raise_fidl_error(const collect::FidlError& error);
 // exception set.
 [[nodiscard]] bool write_to_python_stream(const char* stream, std::string_view text);
 
+// Sets the Python exception matching the C++ exception being handled. The
+// unwind that ends the thread (below) is rethrown, never handled.
 void translate_current_exception();
 
 // Runs `work`, turning every C++ exception into the matching Python one.
 // Returns null (with an exception set) on failure.
+//
+// The unwind of a thread that ends inside `work` goes on: CPython ends a
+// daemon thread that asks for the interpreter back once the program is
+// ending with pthread_exit(), whose forced unwind must reach the thread's
+// start. Hence no catch-all handles it and no noexcept frame stands in its
+// way: either would end the process.
 template <class Work>
-PyObject* guarded(Work&& work) noexcept {
+PyObject* guarded(Work&& work) {
     try {
         return work();
+    } catch (abi::__forced_unwind&) {
+        throw;
     } catch (...) {
         translate_current_exception();
         return nullptr;

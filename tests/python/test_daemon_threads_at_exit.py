@@ -2,6 +2,7 @@
 such a thread when it asks for the interpreter back (in a call back into
 Python: making a pathlib.Path, writing the refusal line to sys.stdout); the
 thread must end as quietly as one running Python code, every time."""
+import os
 import subprocess
 import sys
 
@@ -34,12 +35,21 @@ time.sleep(0.02)
 RUNS = 30
 
 
+def child_environment():
+    # A thread ended in the middle of a call leaves what its frames held, in
+    # C as in Python: under the sanitizers only memory errors count here.
+    environment = dict(os.environ)
+    if environment.get("VELMORA_SANITIZED"):
+        environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return environment
+
+
 @pytest.mark.parametrize("stdout", [subprocess.PIPE, subprocess.DEVNULL], ids=["pipe", "devnull"])
 def test_daemon_threads_inside_calls_end_quietly_at_exit(stdout):
     failures = []
     for _ in range(RUNS):
         result = subprocess.run([sys.executable, "-c", CHILD], stdout=stdout, stderr=subprocess.PIPE,
-                                timeout=60)
+                                env=child_environment(), timeout=60)
         if result.returncode != 0 or result.stderr:
             failures.append((result.returncode, result.stderr.decode(errors="replace")[-500:]))
     assert not failures, f"{len(failures)} of {RUNS} runs failed, the first: {failures[0]}"

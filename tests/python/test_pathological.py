@@ -110,7 +110,7 @@ def test_file_cut_by_the_read_limit_inside_a_character_is_refused_for_its_length
         file.seek((1 << 32) - 1)
         file.write("é*/\n".encode())
     with pytest.raises(ValueError) as raised:
-        velmora.FidlFile(path)
+        velmora.FidlFile(str(path))
     assert str(raised.value).startswith("Could not parse file: ")
     assert capsys.readouterr().out == "Failed with : (false, 0)\n"
 

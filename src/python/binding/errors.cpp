@@ -122,7 +122,7 @@ void raise_value_error(std::string_view message) {
 
 void raise_fidl_error(const collect::FidlError& error) { raise_value_error(error.message()); }
 
-void translate_current_exception() {
+[[gnu::no_sanitize("null")]] void translate_current_exception() {
     try {
         throw;
     } catch (abi::__forced_unwind&) {

@@ -48,7 +48,7 @@ void raise_fidl_error(const collect::FidlError& error);
 
 // Sets the Python exception matching the C++ exception being handled. The
 // unwind that ends the thread (below) is rethrown, never handled.
-void translate_current_exception();
+[[gnu::no_sanitize("null")]] void translate_current_exception();
 
 // Runs `work`, turning every C++ exception into the matching Python one.
 // Returns null (with an exception set) on failure.
@@ -57,9 +57,11 @@ void translate_current_exception();
 // daemon thread that asks for the interpreter back once the program is
 // ending with pthread_exit(), whose forced unwind must reach the thread's
 // start. Hence no catch-all handles it and no noexcept frame stands in its
-// way: either would end the process.
+// way: either would end the process. (The unwind carries no C++ object: its
+// handler binds a null reference, which the null-pointer sanitizer is told
+// to leave alone.)
 template <class Work>
-PyObject* guarded(Work&& work) {
+[[gnu::no_sanitize("null")]] PyObject* guarded(Work&& work) {
     try {
         return work();
     } catch (abi::__forced_unwind&) {

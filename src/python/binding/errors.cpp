@@ -1,7 +1,5 @@
 #include "python/binding/errors.hpp"
 
-#include <cxxabi.h>
-
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -122,10 +120,8 @@ void raise_value_error(std::string_view message) {
 
 void raise_fidl_error(const collect::FidlError& error) { raise_value_error(error.message()); }
 
-[[gnu::no_sanitize("null")]] void translate_current_exception() {
+void translate_current_exception() {
     try {
-        throw;
-    } catch (abi::__forced_unwind&) {
         throw;
     } catch (const PythonErrorSet&) {
         if (!PyErr_Occurred()) {
@@ -143,6 +139,9 @@ void raise_fidl_error(const collect::FidlError& error) { raise_value_error(error
     } catch (const std::exception& other) {
         raise_fault(other.what());
     } catch (...) {
+        if (!std::current_exception()) {
+            throw;  // a thread's forced unwind
+        }
         raise_fault(std::string_view());
     }
 }

@@ -7,8 +7,6 @@
 
 #include <Python.h>
 
-#include <cxxabi.h>
-
 #include <exception>
 #include <new>
 #include <string_view>
@@ -46,27 +44,29 @@ void raise_fidl_error(const collect::FidlError& error);
 // exception set.
 [[nodiscard]] bool write_to_python_stream(const char* stream, std::string_view text);
 
-// Sets the Python exception matching the C++ exception being handled. The
-// unwind that ends the thread (below) is rethrown, never handled.
-[[gnu::no_sanitize("null")]] void translate_current_exception();
+// Sets the Python exception matching the C++ exception being handled. A
+// foreign exception (below) is rethrown, never handled.
+void translate_current_exception();
 
 // Runs `work`, turning every C++ exception into the matching Python one.
 // Returns null (with an exception set) on failure.
 //
 // The unwind of a thread that ends inside `work` goes on: CPython ends a
 // daemon thread that asks for the interpreter back once the program is
-// ending with pthread_exit(), whose forced unwind must reach the thread's
-// start. Hence no catch-all handles it and no noexcept frame stands in its
-// way: either would end the process. (The unwind carries no C++ object: its
-// handler binds a null reference, which the null-pointer sanitizer is told
-// to leave alone.)
+// ending with pthread_exit(), whose forced unwind (abi::__forced_unwind)
+// must reach the thread's start. Hence it is rethrown from the catch-all
+// and no noexcept frame stands in its way: either would end the process.
+// It carries no C++ exception object, so it is told apart as the exception
+// of which std::current_exception() holds nothing (rather than by a handler
+// of its type, whose reference would be bound to no object).
 template <class Work>
-[[gnu::no_sanitize("null")]] PyObject* guarded(Work&& work) {
+PyObject* guarded(Work&& work) {
     try {
         return work();
-    } catch (abi::__forced_unwind&) {
-        throw;
     } catch (...) {
+        if (!std::current_exception()) {
+            throw;
+        }
         translate_current_exception();
         return nullptr;
     }

@@ -48,6 +48,11 @@ void raise_fidl_error(const collect::FidlError& error);
 // foreign exception (below) is rethrown, never handled.
 void translate_current_exception();
 
+// Called before a forced unwind goes on. Under AddressSanitizer it clears the
+// guard zones of the frames the unwind left, which no return cleared: the
+// ending thread's last steps reuse that stack. Elsewhere it does nothing.
+void before_forced_unwind();
+
 // Runs `work`, turning every C++ exception into the matching Python one.
 // Returns null (with an exception set) on failure.
 //
@@ -65,6 +70,7 @@ PyObject* guarded(Work&& work) {
         return work();
     } catch (...) {
         if (!std::current_exception()) {
+            before_forced_unwind();
             throw;
         }
         translate_current_exception();

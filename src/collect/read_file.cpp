@@ -9,6 +9,7 @@
 
 #include "common/pass_up.hpp"
 #include "common/utf8.hpp"
+#include "parser/parse.hpp"
 
 namespace velmora::collect {
 
@@ -101,6 +102,21 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     // systems report no size and are read to a read of nothing.)
     const bool short_read_ends = expected_size > 0 && S_ISREG(status.st_mode);
 
+    // Only a read that may wait lets other threads run; a regular file's
+    // reads never wait long.
+    const bool may_wait = !stated || !S_ISREG(status.st_mode);
+    auto read_some = [&](int fd, char* into, std::size_t count) {
+        if (!may_wait || stop.wait_begins == nullptr) {
+            return ::read(fd, into, count);
+        }
+        void* waiting = stop.wait_begins();
+        const ssize_t got = ::read(fd, into, count);
+        const int read_errno = errno;
+        stop.wait_ends(waiting);
+        errno = read_errno;
+        return got;
+    };
+
     // One byte more than the reported size, so that the end is seen without
     // growing the buffer when the size was right. The buffer is filled by
     // read() directly, with no clearing pass before, and grows by doubling up
@@ -117,6 +133,16 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
         const std::size_t wanted = kept + room;
         // Reads up to `wanted`, not to the size handed to the callback: some
         // library versions hand over the whole capacity there.
+        try {
+            content.reserve(wanted);
+        } catch (const std::bad_alloc&) {
+            // Told as the parse's prompt check tells it, with the buffer given
+            // back first: the file's size, all it needs, and what is left.
+            const std::size_t length = std::max(expected_size, kept);
+            content = std::string();
+            parser::check_memory_to_read(length, wanted);
+            throw;
+        }
         content.resize_and_overwrite(wanted, [&](char* data, std::size_t) {
             std::size_t filled = kept;
             while (filled < wanted && end == ReadEnd::reading) {
@@ -127,7 +153,7 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
                     end = ReadEnd::stopped;
                     break;
                 }
-                const ssize_t got = ::read(file.get(), data + filled, wanted - filled);
+                const ssize_t got = read_some(file.get(), data + filled, wanted - filled);
                 if (got > 0) {
                     const bool short_read = filled + static_cast<std::size_t>(got) < wanted;
                     filled += static_cast<std::size_t>(got);
@@ -156,8 +182,9 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     case ReadEnd::reading:
     case ReadEnd::end_of_file: break;
     }
-    // The end of the file, or the limit, may cut the last character short.
-    if (checked != content.size()) {
+    // The end of the file may cut the last character short; the limit only
+    // cuts a file that is refused for its length.
+    if (checked != content.size() && content.size() < limit) {
         return std::unexpected(IoError::invalid_utf8());
     }
     return content;

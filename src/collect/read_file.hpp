@@ -25,6 +25,12 @@ inline constexpr std::size_t read_limit = std::size_t{std::numeric_limits<std::u
 struct StopCheck {
     bool (*should_stop)(void* context);
     void* context = nullptr;
+    // Called around each read() that may wait, that is of any file but a
+    // regular one, when set: what `wait_begins` returns goes to `wait_ends`.
+    // The Python layer lets other threads run there, a writer of the same
+    // process among them.
+    void* (*wait_begins)() = nullptr;
+    void (*wait_ends)(void* waiting) = nullptr;
 
     bool requested() const { return should_stop(context); }
 };
@@ -39,9 +45,12 @@ using ReadFailure = std::variant<IoError, ReadStopped>;
 
 // The file's bytes, read to the end (but no more than its first `limit`
 // bytes), which must be UTF-8: they are checked as they arrive, and the read
-// stops at the first invalid sequence with IoError::invalid_utf8(). The
-// buffer is sized from the size the operating system reports and grown if
-// the file turns out longer.
+// stops at the first invalid sequence with IoError::invalid_utf8(). A file
+// cut at the limit may end in part of a character: it is too long for the
+// parser anyway, and refused as such whatever its last bytes. The buffer is
+// sized from the size the operating system reports and grown if the file
+// turns out longer; a buffer the memory left cannot hold raises the parse's
+// prompt memory shortage for the file's size.
 std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop = never_stop,
                                                         std::size_t limit = read_limit);
 

@@ -27,19 +27,24 @@ void refuse(FailureSink sink, bool result, Pos end) {
 // themselves fail as fast.
 constexpr std::size_t checked_need = std::size_t{16} << 20;
 
-// Refuses at once a text whose parse certainly cannot get the memory it
-// takes before matching anything, rather than after reading it part way.
-void check_memory_for(Pos length) {
-    const std::size_t need = least_parse_bytes(length);
-    if (need < checked_need) {
-        return;
-    }
+// Raises the memory shortage of the prompt check when the memory left is
+// known and less than `need`; a text of `length` bytes.
+void check_memory_left(std::uint64_t length, std::uint64_t need) {
     std::optional<std::uint64_t> room = memory_room();
     if (!room || *room >= need) {
         return;
     }
     throw MemoryShortage("a text of " + byte_size(length) + " needs at least " + byte_size(need) +
                          " of memory to be parsed; " + byte_size(*room) + " are available");
+}
+
+// Refuses at once a text whose parse certainly cannot get the memory it
+// takes before matching anything, rather than after reading it part way.
+void check_memory_for(Pos length) {
+    const std::size_t need = least_parse_bytes(length);
+    if (need >= checked_need) {
+        check_memory_left(length, need);
+    }
 }
 
 }  // namespace
@@ -50,6 +55,17 @@ void ran_out_of_memory(Pos length, std::size_t held) {
         message += " after taking " + byte_size(held);
     }
     throw MemoryShortage(message);
+}
+
+void check_memory_for_engine(Pos length, std::size_t evaluations) {
+    check_memory_left(length, least_parse_bytes(length, evaluations));
+}
+
+void check_memory_to_read(std::uint64_t length, std::size_t buffer) {
+    // A file too long for positions is refused unparsed: its bytes are all it takes.
+    const std::size_t parse_bytes =
+        length <= std::numeric_limits<Pos>::max() ? least_parse_bytes(static_cast<Pos>(length)) : 0;
+    check_memory_left(length, buffer + parse_bytes);
 }
 
 void write_line_to_stdout(void*, std::string_view line) {

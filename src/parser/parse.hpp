@@ -1,6 +1,8 @@
 // The parse driver: one text in, its pruned tree out, or a refusal line.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +41,16 @@ struct ParseOptions {
 // a parse of a text of `length` bytes whose stores could not grow past
 // `held` bytes.
 [[noreturn]] void ran_out_of_memory(Pos length, std::size_t held);
+
+// The prompt check's memory shortage ("a text of ... needs at least ... of
+// memory to be parsed; ... are available"), raised when the memory left is
+// known and less than needed; otherwise nothing happens. For the exact
+// engine taking over a text of `length` bytes on which it makes at least
+// `evaluations` evaluations:
+void check_memory_for_engine(Pos length, std::size_t evaluations);
+// For a file of `length` bytes to be read into a buffer of `buffer` bytes and
+// then parsed:
+void check_memory_to_read(std::uint64_t length, std::size_t buffer);
 
 std::optional<Publisher> parse(std::string_view text, FailureSink sink = write_to_stdout,
                                ParseOptions options = {});

@@ -1,5 +1,6 @@
 #include "parser/predict.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -818,6 +819,16 @@ std::optional<Publisher> predict(const Source& source) {
             return tree;
         }
     } catch (const TreeWriter::Full&) {
+    } catch (const TreeWriter::OutOfMemory& shortage) {
+        // The exact engine makes an evaluation for every node of this tree,
+        // failed ones besides, so it needs more memory still. It takes the
+        // text over only when the memory left, with this tree given back,
+        // holds the nodes written so far carried over the whole text at the
+        // density they had.
+        const std::size_t reached = std::max<Pos>(shortage.reached, 1);
+        const std::size_t nodes = std::max(shortage.written, shortage.written * source.length() / reached);
+        tree.reset();
+        check_memory_for_engine(source.length(), nodes);
     } catch (const std::bad_alloc&) {
         ran_out_of_memory(source.length(), tree ? tree->reserved_bytes() : 0);
     }

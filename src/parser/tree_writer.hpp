@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <new>
 
 #include "parser/publisher.hpp"
 
@@ -17,6 +19,15 @@ public:
     // Thrown when the tree would need a node index beyond 32 bits, which
     // takes a text of gigabytes.
     struct Full {};
+    // Thrown when the memory left holds no more nodes. The nodes written and
+    // the start of the last tell how far the text was read: the writer's own
+    // unwinding takes its open nodes back before a handler sees the tree.
+    struct OutOfMemory : std::bad_alloc {
+        OutOfMemory(std::size_t written_nodes, Pos last_start)
+            : written(written_nodes), reached(last_start) {}
+        std::size_t written;
+        Pos reached;
+    };
 
     explicit TreeWriter(Publisher& tree) : nodes_(tree.nodes_) {}
 
@@ -58,10 +69,19 @@ private:
         return size();
     }
     [[gnu::noinline]] void grow() {
-        if (nodes_.size() >= max_nodes) {
+        const std::size_t count = nodes_.size();
+        if (count >= max_nodes) {
             throw Full{};
         }
-        nodes_.reserve(std::min(max_nodes, 2 * nodes_.size()));
+        // Near the end of the memory a doubling may not fit where a smaller
+        // step still does: an eighth more, as often as needed.
+        for (const std::size_t more : {count, count / 8 + 1}) {
+            try {
+                nodes_.reserve(std::min(max_nodes, count + more));
+                return;
+            } catch (const std::bad_alloc&) {}
+        }
+        throw OutOfMemory(count, nodes_[count - 1].start);
     }
 
     GrowableArray<Publisher::Stored>& nodes_;

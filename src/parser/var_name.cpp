@@ -18,8 +18,9 @@ namespace {
 std::size_t initial_node_capacity(Pos length) { return std::max<std::size_t>(64, length / 16); }
 }  // namespace
 
-std::size_t least_parse_bytes(Pos length) {
-    return Cache::head_bytes(length) + initial_node_capacity(length) * (sizeof(RawNode) + sizeof(NodeIndex));
+std::size_t least_parse_bytes(Pos length, std::size_t evaluations) {
+    return Cache::head_bytes(length) +
+           std::max(initial_node_capacity(length), evaluations) * (sizeof(RawNode) + sizeof(NodeIndex));
 }
 
 Cache::Cache(Pos length, std::size_t node_capacity) : heads_(head_bytes(length) / sizeof(NodeIndex)) {

@@ -243,8 +243,10 @@ private:
 };
 
 // The least memory a parse of a text of `length` bytes takes before it
-// matches anything: the memo's heads and the first room for nodes.
-std::size_t least_parse_bytes(Pos length);
+// matches anything: the memo's heads and the first room for nodes. Given
+// `evaluations`, the number the parse is known to make at least, the room
+// for that many nodes instead when it is more.
+std::size_t least_parse_bytes(Pos length, std::size_t evaluations = 0);
 
 // The memo miss of `invoke_rule`: creates the node, runs the body, records
 // the outcome.

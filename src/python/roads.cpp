@@ -43,6 +43,11 @@ private:
 // one that raised stops the read, its exception set.
 bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
 
+// A read that may wait lets other threads run, the file's writer among
+// them; nothing else of the load runs without the interpreter.
+void* release_interpreter() { return PyEval_SaveThread(); }
+void retake_interpreter(void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }
+
 // The error with its details, when they can be made (`make_details` may
 // read the error, which moves only after it ran): without the memory for
 // them the error stands as it is.
@@ -90,7 +95,9 @@ FidlError placed(FidlError&& error, std::optional<std::string_view> filename, st
 }  // namespace
 
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
-    auto content = collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr});
+    auto content =
+        collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr,
+                                                               release_interpreter, retake_interpreter});
     if (!content) {
         if (std::holds_alternative<collect::ReadStopped>(content.error())) {
             return std::unexpected(PythonRaised{});

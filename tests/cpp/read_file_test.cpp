@@ -41,6 +41,14 @@ TEST(ReadWholeFile, StopsAtTheLimit) {
     ASSERT_TRUE(cut.has_value() && whole.has_value());
     EXPECT_EQ(*cut, "pack");
     EXPECT_EQ(*whole, "package a\n");
+
+    // A limit that falls inside a character is no UTF-8 error: a file that
+    // long is refused for its length, whatever its last bytes are.
+    const auto split = write_temp("velmora_read_limit_split_test.fidl", "ab\xC3\xA9");
+    const auto cut_in_character = read_whole_file(split.string(), never_stop, 3);
+    std::filesystem::remove(split);
+    ASSERT_TRUE(cut_in_character.has_value());
+    EXPECT_EQ(*cut_in_character, "ab\xC3");
     // The default limit is one byte past the longest text the parser takes.
     EXPECT_EQ(read_limit, std::size_t{1} << 32);
 }
@@ -75,7 +83,6 @@ TEST(ReadWholeFile, RefusesInvalidUtf8WhereverItEnds) {
     const Case cases[] = {
         {"invalid byte at the very end", "package a\n\xFF", read_limit},
         {"character cut short by the end", "package a\n\xE2\x82", read_limit},
-        {"character cut short by the limit", "ab\xC3\xA9", 3},
         {"surrogate", "a\xED\xA0\x80", read_limit},
     };
     for (const Case& c : cases) {

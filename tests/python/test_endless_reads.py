@@ -1,5 +1,6 @@
-"""Reads that wait or never end: a signal handler's exception stops them, and a
-device whose bytes are not text is refused at its first invalid ones.
+"""Reads that wait or never end: a signal handler's exception stops them, a
+writer in the same process gets to run while they wait, and a device whose
+bytes are not text is refused at its first invalid ones.
 
 Each load runs in a child process with a timeout (a read that cannot be stopped
 would hang or fill memory) and, outside the sanitizer run, a bound on its
@@ -45,6 +46,34 @@ finally:
 """
 
 
+# The FIFO's writer is a thread of the reading process itself: it can write
+# only while the read waits without holding the interpreter.
+FIFO_FROM_A_THREAD = r"""
+import os, sys, threading, velmora
+
+road, fifo = sys.argv[1], sys.argv[2]
+writer = os.open(fifo, os.O_RDWR)  # the read sees data, then the end once it closes
+text = b"package a\n" + b"".join(b"interface I%d { }\n" % n for n in range(20_000))
+
+
+def write():
+    view = memoryview(text)
+    while view:
+        view = view[os.write(writer, view):]
+    os.close(writer)
+
+
+thread = threading.Thread(target=write)
+thread.start()
+if road == "file":
+    fidl = velmora.FidlFile(fifo)
+else:
+    [fidl] = velmora.load_fidl_project(os.path.dirname(fifo))
+thread.join()
+print(len(fidl.interfaces), fidl.interfaces[-1].name)
+"""
+
+
 def run_child(road, path, alarm):
     sanitized = os.environ.get("VELMORA_SANITIZED", "")
     result = subprocess.run(
@@ -84,3 +113,13 @@ def test_endless_device_of_random_bytes_is_refused_at_once(tmp_path, road):
     (tmp_path / "u.fidl").symlink_to("/dev/urandom")
     path = tmp_path / "u.fidl" if road == "file" else tmp_path
     assert run_child(road, path, alarm=False) == NOT_UTF8
+
+
+@pytest.mark.parametrize("road", ["file", "project"])
+def test_fifo_written_by_a_thread_of_the_same_process(tmp_path, road):
+    fifo = tmp_path / "x.fidl"
+    os.mkfifo(fifo)
+    result = subprocess.run([sys.executable, "-c", FIFO_FROM_A_THREAD, road, str(fifo)],
+                            capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "20000 I19999\n"

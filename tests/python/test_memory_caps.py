@@ -74,20 +74,36 @@ print(names(velmora.FidlFile.new_from_string(text)))
 """
 
 # The limit is set once the text exists, leaving the given room: far below
-# what the parse takes before matching a comment of the given size, or
-# enough to start on a list of enumerators but not for its nodes.
+# what the parse takes before matching a comment of the given size; enough
+# to start on a list of enumerators (for the exact engine) or of empty
+# interfaces (for the fast path), but not for their nodes; or less than a
+# file takes to be read.
 REFUSE = r"""
-import mmap, resource, sys, velmora
+import resource, sys, velmora
 kind, size, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+path = sys.argv[4] if kind == "file" else None
 if kind == "comment":
     text = "package a\n/*" + "x" * size + "*/\n"
+elif kind == "enumerators":
+    # The exponent chain is deeper than the fast path reads: the exact engine
+    # reads the text from the start.
+    text = ("package a\ntypeCollection T {\nenumeration E {\nB = 1" + "e1" * 100 + "\n" + "A\n" * (size // 2)
+            + "}\n}\n")
+elif kind == "interfaces":
+    text = "package a\n" + "interface I { }\n" * (size // 16)
 else:
-    text = "package a\ntypeCollection T {\nenumeration E {\n" + "A\n" * (size // 2) + "}\n}\n"
+    # A sparse file: its size costs no disk.
+    with open(path, "wb") as file:
+        file.write(b"package a\n")
+        file.truncate(size)
 mapped = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
 resource.setrlimit(resource.RLIMIT_AS, (mapped + room, resource.getrlimit(resource.RLIMIT_AS)[1]))
 """ + CHECK_CAP + r"""
 try:
-    velmora.FidlFile.new_from_string(text)
+    if kind == "file":
+        velmora.FidlFile(path)
+    else:
+        velmora.FidlFile.new_from_string(text)
 except MemoryError as error:
     print("MemoryError:", error)
 """
@@ -124,11 +140,20 @@ def test_hundred_megabyte_file_loads_under_one_gibibyte(tmp_path):
     # Refused before the parse starts.
     ("comment", 100_000_000,
      r"a text of 100 MB needs at least 1\d\d MB of memory to be parsed; \d+ MB are available"),
-    # Too small to check first; the parse runs out as its node store grows.
+    # Too small to check first; the exact engine runs out as its node store
+    # grows.
     ("enumerators", 10_000_000, r"parsing a text of 10 MB ran out of memory after taking \d+ MB"),
-], ids=["before the parse", "during the parse"])
-def test_text_too_large_for_the_memory_left_says_so(kind, size, message):
-    lines = run_child(REFUSE, kind, size, 64 << 20)
+    # Past the fast path's first guess of its tree: it grows the tree to the
+    # end of the memory, and then the exact engine, which needs more still,
+    # is not started.
+    ("interfaces", 32_000_000,
+     r"a text of 32 MB needs at least 1\d\d MB of memory to be parsed; \d+ MB are available"),
+    # Its bytes and the parse's least need, refused before a byte is read.
+    ("file", 200_000_000,
+     r"a text of 200 MB needs at least 450 MB of memory to be parsed; \d+ MB are available"),
+], ids=["before the parse", "during the parse", "dense text", "file to read"])
+def test_text_too_large_for_the_memory_left_says_so(tmp_path, kind, size, message):
+    lines = run_child(REFUSE, kind, size, 64 << 20, tmp_path / "large.fidl")
     # No refusal line before the error.
     assert len(lines) == 1, lines
     assert re.fullmatch("MemoryError: " + message, lines[0]), lines[0]

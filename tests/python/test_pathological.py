@@ -109,6 +109,20 @@ def make_deep_tree(root, levels):
     return str(root) + "/d" * levels + "/deep.fidl"
 
 
+@pytest.mark.skipif(SCALE != 1, reason="the read limit does not scale: this reads 4 GiB")
+def test_file_cut_by_the_read_limit_inside_a_character_is_refused_for_its_length(tmp_path, capsys):
+    # The read stops after 2^32 bytes, between the two bytes of the "é".
+    path = tmp_path / "long.fidl"
+    with open(path, "wb") as file:
+        file.write(b"package a\n/*")
+        file.seek((1 << 32) - 1)
+        file.write("é*/\n".encode())
+    with pytest.raises(ValueError) as raised:
+        velmora.FidlFile(str(path))
+    assert str(raised.value).startswith("Could not parse file: ")
+    assert capsys.readouterr().out == "Failed with : (false, 0)\n"
+
+
 def test_two_thousand_directory_levels(tmp_path):
     (tmp_path / "top.fidl").write_text("package top\n")
     deep_path = make_deep_tree(tmp_path, 2000)

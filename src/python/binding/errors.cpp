@@ -1,6 +1,10 @@
 #include "python/binding/errors.hpp"
 
 #include <cstdio>
+#if defined(__SANITIZE_ADDRESS__)
+#include <pthread.h>
+#include <sanitizer/asan_interface.h>
+#endif
 #include <stdexcept>
 #include <string>
 
@@ -120,6 +124,22 @@ void raise_value_error(std::string_view message) {
 
 void raise_fidl_error(const collect::FidlError& error) { raise_value_error(error.message()); }
 
+void before_forced_unwind() {
+#if defined(__SANITIZE_ADDRESS__)
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        void* lowest = nullptr;
+        std::size_t size = 0;
+        if (pthread_attr_getstack(&attributes, &lowest, &size) == 0) {
+            char* here = static_cast<char*>(__builtin_frame_address(0));
+            ASAN_UNPOISON_MEMORY_REGION(lowest, static_cast<std::size_t>(here - static_cast<char*>(lowest)));
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    __asan_handle_no_return();
+#endif
+}
+
 void translate_current_exception() {
     try {
         throw;
@@ -139,6 +159,10 @@ void translate_current_exception() {
     } catch (const std::exception& other) {
         raise_fault(other.what());
     } catch (...) {
+        if (!std::current_exception()) {
+            before_forced_unwind();
+            throw;  // a thread's forced unwind
+        }
         raise_fault(std::string_view());
     }
 }

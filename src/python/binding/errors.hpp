@@ -44,15 +44,35 @@ void raise_fidl_error(const collect::FidlError& error);
 // exception set.
 [[nodiscard]] bool write_to_python_stream(const char* stream, std::string_view text);
 
+// Sets the Python exception matching the C++ exception being handled. A
+// foreign exception (below) is rethrown, never handled.
 void translate_current_exception();
+
+// Called before a forced unwind goes on. Under AddressSanitizer it clears the
+// guard zones of the frames the unwind left, which no return cleared: the
+// ending thread's last steps reuse that stack. Elsewhere it does nothing.
+void before_forced_unwind();
 
 // Runs `work`, turning every C++ exception into the matching Python one.
 // Returns null (with an exception set) on failure.
+//
+// The unwind of a thread that ends inside `work` goes on: CPython ends a
+// daemon thread that asks for the interpreter back once the program is
+// ending with pthread_exit(), whose forced unwind (abi::__forced_unwind)
+// must reach the thread's start. Hence it is rethrown from the catch-all
+// and no noexcept frame stands in its way: either would end the process.
+// It carries no C++ exception object, so it is told apart as the exception
+// of which std::current_exception() holds nothing (rather than by a handler
+// of its type, whose reference would be bound to no object).
 template <class Work>
-PyObject* guarded(Work&& work) noexcept {
+PyObject* guarded(Work&& work) {
     try {
         return work();
     } catch (...) {
+        if (!std::current_exception()) {
+            before_forced_unwind();
+            throw;
+        }
         translate_current_exception();
         return nullptr;
     }

@@ -10,6 +10,17 @@
 
 namespace velmora::binding {
 
+// Drops a reference, except once the interpreter is ending. A daemon thread
+// that CPython then ends with pthread_exit() unwinds through here without
+// the interpreter, where touching the object could free it under the
+// finalizing interpreter: the reference is left as C code leaves it, to go
+// with the process.
+inline void drop_reference(PyObject* object) {
+    if (object != nullptr && Py_IsFinalizing() == 0) {
+        Py_DECREF(object);
+    }
+}
+
 class Ref {
 public:
     Ref() noexcept = default;
@@ -24,7 +35,7 @@ public:
         std::swap(object_, other.object_);
         return *this;
     }
-    ~Ref() { Py_XDECREF(object_); }
+    ~Ref() { drop_reference(object_); }
 
     PyObject* get() const noexcept { return object_; }
     // Hands the reference to the caller.
@@ -41,8 +52,9 @@ private:
 // the object's memory. Its last copy goes where Python references go: with
 // the interpreter attached.
 inline KeepAlive keep_alive(PyObject* object) {
-    return KeepAlive(Py_NewRef(object),
-                     [](const void* held) { Py_DECREF(static_cast<PyObject*>(const_cast<void*>(held))); });
+    return KeepAlive(Py_NewRef(object), [](const void* held) {
+        drop_reference(static_cast<PyObject*>(const_cast<void*>(held)));
+    });
 }
 
 }  // namespace velmora::binding

@@ -1,0 +1,55 @@
+"""Daemon threads still inside the module when the program ends. CPython ends
+such a thread when it asks for the interpreter back (in a call back into
+Python: making a pathlib.Path, writing the refusal line to sys.stdout); the
+thread must end as quietly as one running Python code, every time."""
+import os
+import subprocess
+import sys
+
+import pytest
+
+CHILD = r"""
+import threading, time, velmora
+
+fidl = velmora.FidlFile.new_from_string('package a\nimport model "common/types.fidl"\n')
+
+
+def read_paths():
+    while True:
+        fidl.import_models[0].file_path
+
+
+def load_refused_texts():
+    while True:
+        try:
+            velmora.FidlFile.new_from_string("not a text")
+        except ValueError:
+            pass
+
+
+for work in (read_paths, load_refused_texts):
+    threading.Thread(target=work, daemon=True).start()
+time.sleep(0.02)
+"""
+
+RUNS = 30
+
+
+def child_environment():
+    # A thread ended in the middle of a call leaves what its frames held, in
+    # C as in Python: under the sanitizers only memory errors count here.
+    environment = dict(os.environ)
+    if environment.get("VELMORA_SANITIZED"):
+        environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    return environment
+
+
+@pytest.mark.parametrize("stdout", [subprocess.PIPE, subprocess.DEVNULL], ids=["pipe", "devnull"])
+def test_daemon_threads_inside_calls_end_quietly_at_exit(stdout):
+    failures = []
+    for _ in range(RUNS):
+        result = subprocess.run([sys.executable, "-c", CHILD], stdout=stdout, stderr=subprocess.PIPE,
+                                env=child_environment(), timeout=60)
+        if result.returncode != 0 or result.stderr:
+            failures.append((result.returncode, result.stderr.decode(errors="replace")[-500:]))
+    assert not failures, f"{len(failures)} of {RUNS} runs failed, the first: {failures[0]}"

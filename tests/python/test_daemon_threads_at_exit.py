@@ -9,7 +9,11 @@ import sys
 import pytest
 
 CHILD = r"""
-import threading, time, velmora
+import threading, time, warnings
+# A free-threaded interpreter warns once that the import turned the GIL on:
+# anything else on stderr is a failure.
+warnings.filterwarnings("ignore", "The global interpreter lock", RuntimeWarning)
+import velmora
 
 fidl = velmora.FidlFile.new_from_string('package a\nimport model "common/types.fidl"\n')
 

@@ -133,6 +133,8 @@ const Case cases[] = {
     {"namespace import with comment", "package a\nimport a.b.* from \"y.fidl\" // c\n", ""},
     {"namespace import needs wildcard", "package a\nimport a.b from \"y.fidl\"\n",
      "Failed with : (true, 10)\n"},
+    {"namespace import with another wildcard", "package a\nimport a.b.? from \"y.fidl\"\n",
+     "Failed with : (true, 10)\n"},
     {"file path holding a line feed", "package a\nimport model \"x\ny\"\n", ""},
     {"file path without closing quote", "package a\nimport model \"a\n", "Failed with : (true, 10)\n"},
     {"import after interface", "package a\ninterface I { }\nimport model \"m\"\n",

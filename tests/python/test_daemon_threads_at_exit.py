@@ -15,17 +15,21 @@ import threading, time, warnings
 warnings.filterwarnings("ignore", "The global interpreter lock", RuntimeWarning)
 import sys, velmora
 
-if sys.argv[1] == "python-stream":
-    # A stream written in Python that lets other threads run on each write:
-    # the thread asks for the interpreter back inside the module's call.
-    class Stream:
-        def write(self, text):
-            time.sleep(0)
+# The refusal line goes to a stream written in Python that lets other
+# threads run on each write: the thread asks for the interpreter back inside
+# the module's call. (A daemon thread caught inside a write to the real
+# sys.stdout holds that stream's lock, and CPython may then abort as it
+# flushes at exit, in pure Python too: "could not acquire lock for
+# <_io.BufferedWriter name='<stdout>'>".)
+class Stream:
+    def write(self, text):
+        time.sleep(0)
 
-        def flush(self):
-            time.sleep(0)
+    def flush(self):
+        time.sleep(0)
 
-    sys.stdout = Stream()
+
+sys.stdout = Stream()
 
 fidl = velmora.FidlFile.new_from_string('package a\nimport model "common/types.fidl"\n')
 
@@ -60,24 +64,11 @@ def child_environment():
     return environment
 
 
-# From 3.14 on, CPython parks such a thread for good instead of ending it;
-# one parked inside a write to the real sys.stdout holds the stream's lock,
-# and the interpreter then aborts as it flushes at exit, in pure Python too
-# ("could not acquire lock for <_io.BufferedWriter name='<stdout>'>").
-REAL_STDOUT = pytest.mark.skipif(sys.version_info >= (3, 14),
-                                 reason="CPython 3.14+ aborts on a daemon thread parked in a stdout write, "
-                                        "module or not")
-
-
-@pytest.mark.parametrize("stream, stdout", [
-    pytest.param("sys.stdout", subprocess.PIPE, id="pipe", marks=REAL_STDOUT),
-    pytest.param("sys.stdout", subprocess.DEVNULL, id="devnull", marks=REAL_STDOUT),
-    pytest.param("python-stream", subprocess.DEVNULL, id="python-stream"),
-])
-def test_daemon_threads_inside_calls_end_quietly_at_exit(stream, stdout):
+@pytest.mark.parametrize("stdout", [subprocess.PIPE, subprocess.DEVNULL], ids=["pipe", "devnull"])
+def test_daemon_threads_inside_calls_end_quietly_at_exit(stdout):
     failures = []
     for _ in range(RUNS):
-        result = subprocess.run([sys.executable, "-c", CHILD, stream], stdout=stdout, stderr=subprocess.PIPE,
+        result = subprocess.run([sys.executable, "-c", CHILD], stdout=stdout, stderr=subprocess.PIPE,
                                 env=child_environment(), timeout=60)
         if result.returncode != 0 or result.stderr:
             failures.append((result.returncode, result.stderr.decode(errors="replace")[-500:]))

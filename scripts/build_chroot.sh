@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Makes a Debian chroot of scripts/chroots.sh's table in the interpreter cache
-# (debootstrap --variant=minbase; a foreign architecture through its second
-# stage under qemu-user) and installs its packages. A finished chroot leaves
-# a marker and is reused; an unfinished one is made anew. Prints its path.
+# with mmdebstrap: minbase and its packages for the host's architecture; for
+# a foreign one (run under qemu-user) its packages unpacked only. A finished
+# chroot leaves a marker and is reused; an unfinished one is made anew.
+# Prints its path.
 #
 #   bash scripts/build_chroot.sh sid-amd64|trixie-arm64
 #
-# Run as root: the script installs debootstrap (and qemu-user-static and
+# Run as root: the script installs mmdebstrap (and qemu-user-static and
 # binfmt-support for arm64) on the host when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,9 +35,9 @@ if ! flock -n 9; then
 fi
 trap 'chroot_unmount "$root"' EXIT
 
-host_packages debootstrap debian-archive-keyring
+host_packages mmdebstrap debian-archive-keyring
 foreign=
-if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+if chroot_is_foreign "$name"; then
     [ "$arch" = arm64 ] || chroot_fail "no emulation known for $arch"
     enable_aarch64_emulation
     foreign=1
@@ -62,45 +63,38 @@ run_logged() {
 }
 
 started=$SECONDS
-step=$SECONDS
-steps=()
 : >"$log"
 chroot_unmount "$root"
 rm -rf --one-file-system "$root"
-chroot_say "$name: debootstrap $suite ($arch)${foreign:+, foreign, second stage emulated}"
-if [ -n "$foreign" ]; then
-    run_logged "debootstrap --foreign" debootstrap --variant=minbase --arch="$arch" --foreign \
-        --keyring="$debian_keyring" "$suite" "$root" "$debian_mirror"
-    steps+=("first stage $((SECONDS - step))") && step=$SECONDS
-    run_logged "debootstrap --second-stage" chroot_run "$root" /debootstrap/debootstrap --second-stage
-    steps+=("second stage $((SECONDS - step))") && step=$SECONDS
-else
-    run_logged "debootstrap" debootstrap --variant=minbase --arch="$arch" \
-        --keyring="$debian_keyring" "$suite" "$root" "$debian_mirror"
-    steps+=("debootstrap $((SECONDS - step))") && step=$SECONDS
-fi
-chroot_unmount "$root"
-
-# The index the archive serves for sid can be older than its Valid-Until
+# mmdebstrap resolves and fetches with the host's apt. A native chroot is
+# installed as usual (maintainer scripts run natively); a foreign one is only
+# unpacked ("extract"): configuring it would run every maintainer script
+# under emulation, which takes most of an hour, and nothing run there needs
+# it. The sid index the archive serves can be older than its Valid-Until
 # date; as on this machine, apt takes it all the same.
-cat >"$root/etc/apt/apt.conf.d/99velmora" <<'CONF'
-Acquire::Check-Valid-Until "false";
-APT::Install-Recommends "false";
-APT::Install-Suggests "false";
-CONF
-chroot_mount "$root"
-chroot_say "$name: apt-get install $packages"
-run_logged "apt-get update in $name" chroot_run "$root" apt-get update
-# shellcheck disable=SC2086
-run_logged "apt-get install in $name" chroot_run "$root" apt-get install -y $packages
-run_logged "apt-get clean in $name" chroot_run "$root" apt-get clean
-steps+=("packages $((SECONDS - step))")
+variant=minbase
+[ -z "$foreign" ] || variant=extract
+chroot_say "$name: mmdebstrap --variant=$variant $suite ($arch): $packages"
+run_logged "mmdebstrap $suite ($arch)" mmdebstrap --variant="$variant" --architectures="$arch" \
+    --keyring="$debian_keyring" --include="${packages// /,}" \
+    --aptopt='Acquire::Check-Valid-Until "false"' --aptopt='APT::Install-Recommends "false"' \
+    "$suite" "$root" "$debian_mirror"
+if [ -n "$foreign" ]; then
+    # What a configured system would have: the merged-/usr links (the ELF
+    # interpreter is /lib/ld-linux-*.so.1) and the mount points.
+    for folder in bin sbin lib; do
+        [ -e "$root/$folder" ] || ln -s "usr/$folder" "$root/$folder"
+    done
+    mkdir -p "$root/proc" "$root/dev" "$root/tmp" "$root/root"
+    chmod 1777 "$root/tmp"
+fi
+chroot_run "$root" /bin/true >>"$log" 2>&1 || chroot_fail "$name: the new chroot cannot run /bin/true (log: $log)"
 copy_host_trust "$root"
 
 seconds=$((SECONDS - started))
 {
     echo "packages $packages"
-    echo "seconds $seconds ($(IFS=,; echo "${steps[*]}" | sed 's/,/, /g'))"
+    echo "seconds $seconds"
 } >"$marker"
-chroot_say "$name: made in ${seconds}s ($(IFS=,; echo "${steps[*]}" | sed 's/,/, /g')), $(du -sh --one-file-system "$root" | cut -f1)"
+chroot_say "$name: made in ${seconds}s, $(du -sh --one-file-system "$root" | cut -f1)"
 echo "$root"

@@ -57,8 +57,8 @@ for run in "${runs[@]}"; do
     fi
     say "$(basename "$wheel") on $name ($python${chroot:+ in the chroot $chroot})"
     if [ -n "$chroot" ]; then
-        # Emulated, every package installed costs minutes: only pytest, as
-        # the stub checks with mypy run natively.
+        # Under emulation mypy's stub checks take minutes, and they run
+        # natively already: only pytest there.
         packages="pytest $(mypy_for "$name")"
         [[ $name != *-aarch64 ]] || packages=pytest
         suite_in_chroot "check-$name" "$chroot" "$python" "$wheel" "$packages" \

@@ -12,13 +12,19 @@ debian_mirror=${VELMORA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 debian_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 
 # Name, Debian architecture, suite, packages installed in it. The arm64 one
-# holds only what a test of an installed wheel needs: emulated, every
-# package costs.
+# holds only what a test of an installed wheel runs: its Python, and the
+# shell and tools of scripts/suite_in_chroot.sh. Python packages go into it
+# from the host (suite_in_chroot below), as pip under emulation takes minutes.
 chroot_table() {
     cat <<'EOF'
 sid-amd64 amd64 sid python3.14 python3.14-dev python3.14-venv python3.15 python3.15-dev python3.15-venv g++ cmake ca-certificates
-trixie-arm64 arm64 trixie python3.13 python3.13-venv ca-certificates
+trixie-arm64 arm64 trixie python3.13 bash coreutils grep
 EOF
+}
+
+# Whether the programs of chroot NAME run emulated here.
+chroot_is_foreign() {
+    [ "$(chroot_row "$1" | awk '{print $2}')" != "$(dpkg --print-architecture)" ]
 }
 
 chroot_row() {
@@ -159,11 +165,39 @@ copy_host_trust() {
     done
 }
 
+# Makes a fresh venv VENV of PYTHON in the foreign chroot CHROOT and installs
+# WHEEL and the PACKAGES into it with the host's Python 3.13 and pip, for the
+# wheel's platform, then compiles them on the host: pip and byte-compiling
+# run at native speed, and a venv's files are the same on every architecture.
+# (CPython's .pyc files depend only on the version, checked equal here.)
+install_from_host() {
+    local chroot=$1 python=$2 venv=$3 wheel=$4 packages=$5
+    local root version platform site
+    root=$(chroot_root "$chroot")
+    version=$(basename "$python" | sed -n 's/^python\([0-9]*\.[0-9]*\)$/\1/p')
+    platform=$(basename "$wheel" .whl | awk -F- '{print $NF}')
+    [ -n "$version" ] && [ -n "$platform" ] || { chroot_say "cannot tell the version of $python or the platform of $wheel"; return 1; }
+    [ "$("$PYTHON313" -c 'import sys; print("%d.%d" % sys.version_info[:2])')" = "$version" ] \
+        || { chroot_say "the host's $PYTHON313 is not Python $version, which the chroot's $python is"; return 1; }
+    rm -rf --one-file-system "$root$venv"
+    bash scripts/in_chroot.sh "$chroot" "$python" -m venv --without-pip "$venv" </dev/null || return 1
+    site=$root$venv/lib/python$version/site-packages
+    [ -d "$site" ] || { chroot_say "the venv $venv has no $site"; return 1; }
+    # shellcheck disable=SC2086
+    "$PYTHON313" -m pip install --quiet --disable-pip-version-check --root-user-action=ignore \
+        --no-compile --target "$site" --platform "$platform" --implementation cp \
+        --python-version "$version" --only-binary=:all: $packages "$wheel" || return 1
+    # Named by their paths inside the chroot in tracebacks.
+    "$PYTHON313" -m compileall -q -j 2 -s "$root" -p / "$site" >/dev/null
+}
+
 # Runs the Python tests on interpreter NAME (PYTHON in CHROOT) through
 # scripts/suite_in_chroot.sh, from fresh copies of the checkout's files
 # (tracked and new, not ignored), of the corpus VELMORA_CORPUS_DIR names and
 # of the WHEEL tested ("source" for a build from the checkout). The venv in
-# the chroot is kept for the next run. Call from the repository's top.
+# the chroot is kept for the next run, except in a foreign chroot, where the
+# host installs a wheel and the packages into a fresh one. Needs PYTHON313
+# (scripts/python313.sh) for that. Call from the repository's top.
 suite_in_chroot() {
     local name=$1 chroot=$2 python=$3 what=$4 packages=$5 filter=${6:-}
     local root place inside
@@ -181,7 +215,10 @@ suite_in_chroot() {
         cp -r "$VELMORA_CORPUS_DIR" "$place/corpus"
         variables+=(VELMORA_CORPUS_DIR="$inside/corpus")
     fi
-    if [ "$what" != source ]; then
+    if [ "$what" != source ] && chroot_is_foreign "$chroot"; then
+        install_from_host "$chroot" "$python" "/velmora/venv-$name" "$what" "$packages" || return 1
+        what=installed
+    elif [ "$what" != source ]; then
         mkdir -p "$place/wheel"
         cp "$what" "$place/wheel/"
         what=$inside/wheel/$(basename "$what")

@@ -3,27 +3,30 @@
 # placed there: makes or reuses the venv, installs the module, then runs the
 # Python tests with warnings as errors.
 #
-#   suite_in_chroot.sh PYTHON VENV CHECKOUT source|WHEEL "PACKAGES" [FILTER]
+#   suite_in_chroot.sh PYTHON VENV CHECKOUT source|WHEEL|installed "PACKAGES" [FILTER]
 #
 # "source" builds the checkout with the chroot's compiler, warnings as
 # errors, and tests it in place; a wheel is installed as it is and tested from
 # a copy of tests/python away from the checkout, which the tests then find
-# through VELMORA_REPOSITORY. PACKAGES are what the run installs beside
-# (pytest, mypy). FILTER is one more -W filter.
+# through VELMORA_REPOSITORY. "installed" tests the wheel that VENV already
+# holds, with its packages (put there from outside; no pip runs). PACKAGES
+# are what the run installs beside (pytest, mypy). FILTER is one more -W
+# filter.
 set -euo pipefail
 # The machine is shared: two compilers at a time.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 python=$1 venv=$2 checkout=$3 what=$4 packages=$5 filter=${6:-}
 
-if ! grep -qxF "executable = $python" "$venv/pyvenv.cfg" 2>/dev/null \
-    && ! grep -qx "executable = $(readlink -f "$python")" "$venv/pyvenv.cfg" 2>/dev/null; then
-    rm -rf "$venv"
-    "$python" -m venv "$venv"
+if [ "$what" != installed ]; then
+    if ! grep -qxF "executable = $python" "$venv/pyvenv.cfg" 2>/dev/null \
+        && ! grep -qx "executable = $(readlink -f "$python")" "$venv/pyvenv.cfg" 2>/dev/null; then
+        rm -rf "$venv"
+        "$python" -m venv "$venv"
+    fi
+    # The venv's own pip, and what is missing only.
+    # shellcheck disable=SC2086
+    "$venv/bin/python" -m pip install --quiet $packages
 fi
-# The venv's own pip, and what is missing only: under emulation every
-# package installed costs minutes.
-# shellcheck disable=SC2086
-"$venv/bin/python" -m pip install --quiet $packages
 
 filters=(-W error)
 [ -z "$filter" ] || filters+=(-W "$filter")
@@ -33,7 +36,7 @@ if [ "$what" = source ]; then
     exec "$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${filters[@]}" tests/python
 fi
 
-"$venv/bin/python" -m pip install --quiet --force-reinstall --no-deps --no-index "$what"
+[ "$what" = installed ] || "$venv/bin/python" -m pip install --quiet --force-reinstall --no-deps --no-index "$what"
 place=$(dirname "$checkout")/installed
 rm -rf "$place"
 mkdir -p "$place"

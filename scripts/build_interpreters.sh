@@ -26,6 +26,7 @@
 # fresh Debian 12 machine, the script installs the build dependencies itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/host_packages.sh
 
 cache=${VELMORA_INTERPRETERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/interpreters}
 mirror=${VELMORA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -87,22 +88,6 @@ run_logged() {
         tail -n 40 "$log" >&2
         fail "$what failed (full log: $log)"
     fi
-}
-
-install_build_dependencies() {
-    local missing=() package
-    for package in "${build_dependencies[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-            || missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    if [ "$(id -u)" != 0 ]; then
-        fail "missing build dependencies; install them with: apt-get install ${missing[*]}"
-    fi
-    say "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq || fail "apt-get update failed"
-    apt-get install -y -qq "${missing[@]}" >/dev/null || fail "apt-get install ${missing[*]} failed"
 }
 
 # apt-get with a sources list, state and package cache of its own.
@@ -181,7 +166,7 @@ build_one() {
     rm -rf "$prefix" "$work"
     mkdir -p "$cache/logs"
     : >"$log"
-    install_build_dependencies
+    host_packages "${build_dependencies[@]}"
     prepare_private_apt
     local started=$SECONDS step=$SECONDS steps=()
     fetch_sources "$package" "$suites" "$work" "$log"

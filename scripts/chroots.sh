@@ -7,6 +7,8 @@
 # and /dev is a tmpfs of its own with fresh device nodes. Removing a chroot
 # (even one a killed run left mounted) can therefore never reach host files.
 
+source "$(dirname "${BASH_SOURCE[0]}")/host_packages.sh"
+
 velmora_cache=${VELMORA_INTERPRETERS_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/velmora/interpreters}
 debian_mirror=${VELMORA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 debian_keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -41,22 +43,6 @@ chroot_say() {
 chroot_fail() {
     echo "$(basename "$0" .sh): error: $*" >&2
     exit 1
-}
-
-# Installs Debian packages on the host when missing (as root), or names them.
-host_packages() {
-    local missing=() package
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-            || missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    [ "$(id -u)" = 0 ] || chroot_fail "missing host packages; install them with: apt-get install ${missing[*]}"
-    chroot_say "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq || chroot_fail "apt-get update failed"
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null \
-        || chroot_fail "apt-get install ${missing[*]} failed"
 }
 
 # Makes the kernel run aarch64 programs through qemu-user: binfmt_misc

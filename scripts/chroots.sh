@@ -201,6 +201,8 @@ suite_in_chroot() {
         cp -r "$VELMORA_CORPUS_DIR" "$place/corpus"
         variables+=(VELMORA_CORPUS_DIR="$inside/corpus")
     fi
+    # Tests that meet the emulator's own faults know it from this.
+    chroot_is_foreign "$chroot" && variables+=(VELMORA_EMULATED=qemu-user)
     if [ "$what" != source ] && chroot_is_foreign "$chroot"; then
         install_from_host "$chroot" "$python" "/velmora/venv-$name" "$what" "$packages" || return 1
         what=installed

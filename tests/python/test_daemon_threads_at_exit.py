@@ -54,6 +54,12 @@ time.sleep(0.02)
 
 RUNS = 30
 
+# Set by the release check when the tests run under qemu-user, which now and
+# then hangs at the exit of a threaded program, in pure Python too: this child
+# with daemon threads that run only Python code hung in 1 of 300 runs there.
+# So under emulation a child that hangs is run once more; a second hang fails.
+EMULATED = bool(os.environ.get("VELMORA_EMULATED"))
+
 
 def child_environment():
     # A thread ended in the middle of a call leaves what its frames held, in
@@ -64,12 +70,21 @@ def child_environment():
     return environment
 
 
+def run_child(stdout, tries):
+    for tried in range(1, tries + 1):
+        try:
+            return subprocess.run([sys.executable, "-c", CHILD], stdout=stdout, stderr=subprocess.PIPE,
+                                  env=child_environment(), timeout=60)
+        except subprocess.TimeoutExpired:
+            if tried == tries:
+                raise
+
+
 @pytest.mark.parametrize("stdout", [subprocess.PIPE, subprocess.DEVNULL], ids=["pipe", "devnull"])
 def test_daemon_threads_inside_calls_end_quietly_at_exit(stdout):
     failures = []
     for _ in range(RUNS):
-        result = subprocess.run([sys.executable, "-c", CHILD], stdout=stdout, stderr=subprocess.PIPE,
-                                env=child_environment(), timeout=60)
+        result = run_child(stdout, tries=2 if EMULATED else 1)
         if result.returncode != 0 or result.stderr:
             failures.append((result.returncode, result.stderr.decode(errors="replace")[-500:]))
     assert not failures, f"{len(failures)} of {RUNS} runs failed, the first: {failures[0]}"

@@ -53,6 +53,9 @@ TEST(ModelFromText, EveryDeclarationKeepsItsAnnotations) {
 
     const TypeCollection& collection = file->type_collections[0];
     EXPECT_EQ(names_of(collection.annotations), Names{"tc"});
+    ASSERT_TRUE(collection.version);
+    EXPECT_EQ(collection.version->major, 1U);
+    EXPECT_EQ(collection.version->minor, 2U);
     ASSERT_EQ(collection.typedefs.size(), 1U);
     EXPECT_EQ(names_of(collection.typedefs[0].annotations), Names{"tc_typedef"});
     ASSERT_EQ(collection.structures.size(), 1U);
@@ -66,6 +69,9 @@ TEST(ModelFromText, EveryDeclarationKeepsItsAnnotations) {
 
     const Interface& interface = file->interfaces[0];
     EXPECT_EQ(names_of(interface.annotations), Names{"if"});
+    ASSERT_TRUE(interface.version);
+    EXPECT_EQ(interface.version->major, 3U);
+    EXPECT_EQ(interface.version->minor, 4U);
     ASSERT_EQ(interface.attributes.size(), 1U);
     EXPECT_EQ(names_of(interface.attributes[0].annotations), Names{"attribute"});
     ASSERT_EQ(interface.methods.size(), 1U);

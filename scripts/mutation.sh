@@ -116,12 +116,19 @@ if [ -n "$before" ] && [ "$(cat "$before_dir/revision" 2>/dev/null)" != "$revisi
     for pid in "${pids[@]}"; do wait "$pid"; done
     echo "$revision" >"$before_dir/revision"
 fi
+# The tests of that suite which already fail on the unmutated tree (a
+# behaviour changed on purpose since) are left out: they would call every
+# mutant caught.
+before_filter="*"
+link_before() {
+    g++ "$before_dir"/obj/*.o "$build/libvelmora_core.a" -lgtest -lgtest_main -pthread \
+        -o "$before_dir/tests" >/dev/null 2>&1
+}
 # Whether the suite of MUTATION_BEFORE catches the mutant just built.
 before_catches() {
-    g++ "$before_dir"/obj/*.o "$build/libvelmora_core.a" -lgtest -lgtest_main -pthread \
-        -o "$before_dir/tests" >/dev/null 2>&1 || return 0
+    link_before || return 0
     ! VELMORA_CHECK_FAST_PATH=0 timeout "$1" nice "$before_dir/tests" --gtest_fail_fast --gtest_brief=1 \
-        >/dev/null 2>&1
+        --gtest_filter="$before_filter" >/dev/null 2>&1
 }
 
 original=$work/original
@@ -130,6 +137,15 @@ build_all || { echo "error: the unmutated tree does not build (see $work/build.l
 started=$(date +%s)
 run_tests 3600 || { echo "error: the tests fail on the unmutated tree" >&2; exit 1; }
 limit=$((3 * ($(date +%s) - started) + 30))
+if [ -n "$before" ]; then
+    link_before || { echo "error: the suite of $before does not link with the unmutated tree" >&2; exit 1; }
+    failing=$(VELMORA_CHECK_FAST_PATH=0 nice "$before_dir/tests" --gtest_brief=1 2>&1 |
+        grep -oE '^\[  FAILED  \] [A-Za-z_][A-Za-z0-9_/]*\.[A-Za-z0-9_/]*' | cut -c14- | sort -u || true)
+    if [ -n "$failing" ]; then
+        echo "note: left out of the suite of $before, failing on the unmutated tree:" $failing
+        before_filter="-$(echo $failing | tr ' ' :)"
+    fi
+fi
 echo "$file: $total mutants, trying a sample of $count that compile (seed $seed, time limit ${limit}s)"
 
 restore() { cp "$original" "$tree/$file"; }

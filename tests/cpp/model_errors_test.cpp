@@ -106,6 +106,11 @@ TEST(BuilderErrors, UnexpectedNodeNamesTheRuleAndTheOperation) {
          {N(interface, "interface I { version { 1 } }",
             {interface_name, N(version, "version { 1 }", {N(digits, "1")})})},
          unexpected("digits", "Version::new")},
+        // Rules on both sides of major and minor in the rule order.
+        {"interface I { version { x } }",
+         {N(interface, "interface I { version { x } }",
+            {interface_name, N(version, "version { x }", {N(variable_name, "x")})})},
+         unexpected("variable_name", "Version::new")},
         {"interface I { version { major x 1 } }",
          {N(interface, "interface I { version { major x 1 } }",
             {interface_name, N(version, "version { major x 1 }",

@@ -192,6 +192,35 @@ TEST(MatchFastcall, Table) {
     }
 }
 
+// The messages' wording follows the number of parameters and of arguments.
+TEST(MatchFastcall, MessagesForOtherParameterCounts) {
+    const Signature none{"f()", {}};
+    const Signature two{"g()", {"a", "b"}};
+    struct ArityCase {
+        const Signature& signature;
+        std::vector<const char*> positional;
+        const char* message;
+    };
+    const ArityCase cases[] = {
+        {none, {"x"}, "f() takes no arguments (1 given)"},
+        {two, {}, "g() missing 2 required arguments: 'a', 'b'"},
+        {two, {"x"}, "g() missing 1 required argument: 'b'"},
+        {two, {"x", "y", "z"}, "g() takes 2 positional arguments but 3 were given"},
+    };
+    for (const ArityCase& c : cases) {
+        std::vector<Ref> owned;
+        std::vector<PyObject*> args;
+        for (const char* p : c.positional) {
+            args.push_back(owned.emplace_back(make_str(p)).get());
+        }
+        PyObject* out[2];
+        EXPECT_FALSE(match_fastcall(c.signature, args.data(), static_cast<Py_ssize_t>(args.size()), nullptr,
+                                    std::span<PyObject*>(out, c.signature.params.size())))
+            << c.message;
+        EXPECT_EQ(take_error().second, c.message);
+    }
+}
+
 TEST(MatchTuple, KeywordsFromADict) {
     const Signature signature{"FidlFile.__new__()", {"file_path"}};
     Ref args = Ref::steal(PyTuple_New(0));
@@ -225,6 +254,15 @@ TEST(NameArgument, WrapsAPendingTypeError) {
     EXPECT_EQ(PyOS_FSPath(number.get()), nullptr);
     name_argument_in_type_error("dir");
     EXPECT_EQ(take_error().second, "argument 'dir': expected str, bytes or os.PathLike object, not int");
+}
+
+TEST(NameArgument, ReleasesTheTypeErrorItReplaces) {
+    Ref original = Ref::steal(PyObject_CallFunction(PyExc_TypeError, "s", "x"));
+    ASSERT_TRUE(original);
+    PyErr_SetRaisedException(Py_NewRef(original.get()));
+    name_argument_in_type_error("dir");
+    EXPECT_EQ(take_error().second, "argument 'dir': x");
+    EXPECT_EQ(Py_REFCNT(original.get()), 1);
 }
 
 }  // namespace

@@ -43,6 +43,25 @@ const std::string annotated =
 
 using Names = std::vector<std::string_view>;
 
+// The type declarations both containers hold, each annotated PREFIX_kind.
+template <class Container>
+void expect_type_annotations(const Container& container, const std::string& prefix) {
+    const auto expect_one = [&](const List<Annotation>& annotations, const char* kind) {
+        const std::string name = prefix + "_" + kind;
+        EXPECT_EQ(names_of(annotations), Names{name}) << name;
+    };
+    ASSERT_EQ(container.typedefs.size(), 1U);
+    expect_one(container.typedefs[0].annotations, "typedef");
+    ASSERT_EQ(container.structures.size(), 1U);
+    expect_one(container.structures[0].annotations, "struct");
+    ASSERT_EQ(container.structures[0].contents.size(), 1U);
+    expect_one(container.structures[0].contents[0].annotations, "field");
+    ASSERT_EQ(container.enumerations.size(), 1U);
+    expect_one(container.enumerations[0].annotations, "enum");
+    ASSERT_EQ(container.enumerations[0].values.size(), 1U);
+    expect_one(container.enumerations[0].values[0].annotations, "value");
+}
+
 TEST(ModelFromText, EveryDeclarationKeepsItsAnnotations) {
     auto parsed = parse_capturing(annotated);
     ASSERT_TRUE(parsed.tree.has_value()) << parsed.printed;
@@ -56,16 +75,7 @@ TEST(ModelFromText, EveryDeclarationKeepsItsAnnotations) {
     ASSERT_TRUE(collection.version);
     EXPECT_EQ(collection.version->major, 1U);
     EXPECT_EQ(collection.version->minor, 2U);
-    ASSERT_EQ(collection.typedefs.size(), 1U);
-    EXPECT_EQ(names_of(collection.typedefs[0].annotations), Names{"tc_typedef"});
-    ASSERT_EQ(collection.structures.size(), 1U);
-    EXPECT_EQ(names_of(collection.structures[0].annotations), Names{"tc_struct"});
-    ASSERT_EQ(collection.structures[0].contents.size(), 1U);
-    EXPECT_EQ(names_of(collection.structures[0].contents[0].annotations), Names{"tc_field"});
-    ASSERT_EQ(collection.enumerations.size(), 1U);
-    EXPECT_EQ(names_of(collection.enumerations[0].annotations), Names{"tc_enum"});
-    ASSERT_EQ(collection.enumerations[0].values.size(), 1U);
-    EXPECT_EQ(names_of(collection.enumerations[0].values[0].annotations), Names{"tc_value"});
+    expect_type_annotations(collection, "tc");
 
     const Interface& interface = file->interfaces[0];
     EXPECT_EQ(names_of(interface.annotations), Names{"if"});
@@ -81,16 +91,7 @@ TEST(ModelFromText, EveryDeclarationKeepsItsAnnotations) {
     EXPECT_EQ(names_of(method.input_parameters[0].annotations), Names{"in"});
     ASSERT_EQ(method.output_parameters.size(), 1U);
     EXPECT_EQ(names_of(method.output_parameters[0].annotations), Names{"out"});
-    ASSERT_EQ(interface.typedefs.size(), 1U);
-    EXPECT_EQ(names_of(interface.typedefs[0].annotations), Names{"if_typedef"});
-    ASSERT_EQ(interface.structures.size(), 1U);
-    EXPECT_EQ(names_of(interface.structures[0].annotations), Names{"if_struct"});
-    ASSERT_EQ(interface.structures[0].contents.size(), 1U);
-    EXPECT_EQ(names_of(interface.structures[0].contents[0].annotations), Names{"if_field"});
-    ASSERT_EQ(interface.enumerations.size(), 1U);
-    EXPECT_EQ(names_of(interface.enumerations[0].annotations), Names{"if_enum"});
-    ASSERT_EQ(interface.enumerations[0].values.size(), 1U);
-    EXPECT_EQ(names_of(interface.enumerations[0].values[0].annotations), Names{"if_value"});
+    expect_type_annotations(interface, "if");
 }
 
 }  // namespace

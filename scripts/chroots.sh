@@ -203,7 +203,10 @@ suite_in_chroot() {
     fi
     # Tests that meet the emulator's own faults know it from this.
     chroot_is_foreign "$chroot" && variables+=(VELMORA_EMULATED=qemu-user)
-    if [ "$what" != source ] && chroot_is_foreign "$chroot"; then
+    if [ "$what" = source ] && chroot_is_foreign "$chroot"; then
+        chroot_say "$chroot runs emulated: it tests wheels only (scripts/check_dist.sh), nothing is built there"
+        return 1
+    elif [ "$what" != source ] && chroot_is_foreign "$chroot"; then
         install_from_host "$chroot" "$python" "/velmora/venv-$name" "$what" "$packages" || return 1
         what=installed
     elif [ "$what" != source ]; then

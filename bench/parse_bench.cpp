@@ -145,14 +145,16 @@ void bench_tiny() {
 // it), and what finding its place and making the note adds.
 void bench_refused(const char* path) {
     std::string text = read_file(path);
+    Parsed refused;
     Timing refusal = best_of(3, [&] {
-        if (parse(text, FailureSink{discard, nullptr}).has_value()) {
+        refused = parse_with_cutoff(text, FailureSink{discard, nullptr});
+        if (refused.tree.has_value()) {
             std::abort();
         }
     });
     std::string note;
     Timing details = best_of(3, [&] {
-        auto failure = find_farthest_failure(text);
+        auto failure = find_farthest_failure(text, refused);
         if (!failure) {
             std::abort();
         }

@@ -104,7 +104,7 @@ std::optional<std::string> road(std::string_view text) {
         consume(collect::FidlError::source_parse_failed(std::string(text)).message());
         // The second, recording run of a refused text refuses it too, unless
         // a limit alone refused it the first time.
-        std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text);
+        std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text, fast);
         if (failure) {
             consume(collect::refusal_details(std::nullopt, text, *failure).note);
         } else if (fast.cutoff == parser::Cutoff::none) {

@@ -3,11 +3,13 @@
 // failed there. Accepted texts never take it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "parser/failure_recorder.hpp"
+#include "parser/parse.hpp"
 #include "parser/source.hpp"
 
 namespace velmora::parser {
@@ -23,9 +25,18 @@ struct FarthestFailure {
     bool nested_too_deep = false;
 };
 
-// Nothing when the text is accepted after all (it was refused for a limit
-// the run did not meet), is too long for 32-bit positions, or the run could
-// not get the memory it needs: the refusal then stands without this.
-std::optional<FarthestFailure> find_farthest_failure(std::string_view text);
+// The recording run's frames are larger than the refusing run's. When the
+// calling thread's stack cuts it short, it runs again on a thread with a
+// stack this large: enough for the depth bound, with room to spare (also
+// for the larger frames of the sanitizers).
+inline constexpr std::size_t recording_stack_bytes = std::size_t{16} << 20;
+
+// For a text that `refused` (the run of `parse_with_cutoff` over it) did not
+// accept. Nothing when the text is accepted after all (it was refused for a
+// limit the run did not meet), is too long for 32-bit positions, or the run
+// could not get the memory it needs: the refusal then stands without this.
+// A recording run that its stack cut short where `refused` met no limit
+// claims no cause: it gives the place of the refusal line, nothing expected.
+std::optional<FarthestFailure> find_farthest_failure(std::string_view text, const Parsed& refused);
 
 }  // namespace velmora::parser

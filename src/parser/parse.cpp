@@ -115,6 +115,7 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
     // A parse that needed 2^32 nodes or more (raw or pruned) cannot be
     // numbered; it is refused as "Failed with : (false, 0)" too.
     if (parsed.cutoff == Cutoff::node_limit) {
+        parsed.outcome = {false, 0};
         refuse(sink, false, 0);
         return parsed;
     }
@@ -122,6 +123,7 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
     // the Grammar match ended once every invocation from the cut on had
     // failed: the start of the declaration holding the too deep nesting.
     if (!parsed.tree) {
+        parsed.outcome = outcome;
         refuse(sink, outcome.matched, outcome.end);
     }
     return parsed;

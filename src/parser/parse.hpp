@@ -60,6 +60,8 @@ std::optional<Publisher> parse(std::string_view text, FailureSink sink = write_t
 struct Parsed {
     std::optional<Publisher> tree;
     Cutoff cutoff = Cutoff::none;
+    // Of a refused text, the Grammar's match that the refusal line gives.
+    Match outcome{false, 0};
 };
 Parsed parse_with_cutoff(std::string_view text, FailureSink sink = write_to_stdout,
                          ParseOptions options = {});

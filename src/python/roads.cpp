@@ -66,15 +66,15 @@ FidlError detailed(FidlError&& error, auto make_details) {
 LoadResult<parser::Publisher> parse_text(std::string_view text, std::optional<std::string_view> filename,
                                          auto refused) {
     RefusalLine line;
-    std::optional<parser::Publisher> tree = parser::parse(text, line.sink());
-    if (tree) {
-        return std::move(*tree);
+    parser::Parsed parsed = parser::parse_with_cutoff(text, line.sink());
+    if (parsed.tree) {
+        return std::move(*parsed.tree);
     }
     if (line.raised()) {
         return std::unexpected(PythonRaised{});
     }
     return std::unexpected(detailed(refused(), [&]() -> std::optional<collect::ErrorDetails> {
-        std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text);
+        std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text, parsed);
         if (!failure) {
             return std::nullopt;
         }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/own_stack.hpp"
 #include "parser/farthest_failure.hpp"
 #include "parse_test_support.hpp"
 #include "test_data.hpp"
@@ -16,6 +17,13 @@ std::vector<std::string> shown(const FarthestFailure& failure) {
         items.push_back(item.quoted ? "'" + std::string(item.text) + "'" : std::string(item.text));
     }
     return items;
+}
+
+void discard(void*, std::string_view) {}
+
+// The recording run of a text after the refusing run the roads make.
+std::optional<FarthestFailure> farthest(std::string_view text) {
+    return find_farthest_failure(text, parse_with_cutoff(text, FailureSink{discard, nullptr}));
 }
 
 TEST(FarthestFailure, NamesWhatFailedAtTheFarthestPosition) {
@@ -51,7 +59,7 @@ TEST(FarthestFailure, NamesWhatFailedAtTheFarthestPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::optional<FarthestFailure> failure = find_farthest_failure(c.text);
+        std::optional<FarthestFailure> failure = farthest(c.text);
         ASSERT_TRUE(failure.has_value());
         EXPECT_FALSE(failure->nested_too_deep);
         EXPECT_EQ(failure->position, c.position);
@@ -63,7 +71,7 @@ TEST(FarthestFailure, NamesWhatFailedAtTheFarthestPosition) {
 // and on a refused text it reaches at least the end the refusal line gives.
 void check_agrees_with_the_parser(const std::string& text) {
     testing::Outcome outcome = testing::parse_capturing(text);
-    std::optional<FarthestFailure> failure = find_farthest_failure(text);
+    std::optional<FarthestFailure> failure = farthest(text);
     ASSERT_EQ(failure.has_value(), !outcome.tree.has_value());
     if (failure) {
         const std::string printed_end = outcome.printed.substr(outcome.printed.find(", ") + 2);
@@ -93,12 +101,89 @@ TEST(FarthestFailure, NestingPastTheBoundStopsTheRunAtTheCut) {
         deep += "e1";
     }
     deep += " }\n}\n";
-    std::optional<FarthestFailure> failure = find_farthest_failure(deep);
+    std::optional<FarthestFailure> failure = farthest(deep);
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->nested_too_deep);
     EXPECT_TRUE(failure->expected.empty());
     EXPECT_GT(failure->position, first_exponent);
     EXPECT_LT(failure->position, deep.size());
+}
+
+// A text nested deep in exponents and refused for a stray character on the
+// next line.
+std::string deep_then_stray(int exponents) {
+    std::string text = "package a\ninterface I { enumeration E { A = 1";
+    for (int i = 0; i < exponents; ++i) {
+        text += "e1";
+    }
+    return text + " } }\n?\n";
+}
+
+struct Runs {
+    Parsed refused;
+    std::optional<FarthestFailure> failure;
+};
+
+// Both runs of `text` on a thread whose stack holds `stack_bytes`.
+Runs runs_on_stack(const std::string& text, std::size_t stack_bytes) {
+    Runs runs;
+    auto both = [&] {
+        runs.refused = parse_with_cutoff(text, FailureSink{discard, nullptr});
+        runs.failure = find_farthest_failure(text, runs.refused);
+    };
+    EXPECT_TRUE(run_on_own_stack(stack_bytes, both));
+    return runs;
+}
+
+// The recording run's frames are larger than the refusing run's. At the
+// deepest nesting the refusing run reads on a small stack, the recording run
+// must still find the stray character there; one level deeper, the refusing
+// run's own stack cuts it, and that explains the refusal.
+TEST(FarthestFailure, SmallStacksGiveThePlaceALargeOneGives) {
+    for (std::size_t stack_kib : {128U, 256U}) {
+        SCOPED_TRACE(::testing::Message() << stack_kib << " KiB");
+        const std::size_t stack_bytes = stack_kib << 10;
+        int read = 1;
+        int cut = 1000;  // past the depth bound: refused by it on any stack
+        while (cut - read > 1) {
+            const int middle = (read + cut) / 2;
+            const Runs runs = runs_on_stack(deep_then_stray(middle), stack_bytes);
+            (runs.refused.cutoff == Cutoff::none ? read : cut) = middle;
+        }
+        ASSERT_LT(cut, 1000) << "the stack did not cut the refusing run";
+
+        const std::string deepest = deep_then_stray(read);
+        const Runs deepest_runs = runs_on_stack(deepest, stack_bytes);
+        ASSERT_TRUE(deepest_runs.failure.has_value());
+        EXPECT_FALSE(deepest_runs.failure->nested_too_deep);
+        EXPECT_EQ(deepest_runs.failure->position, deepest.size() - 2);
+        EXPECT_EQ(shown(*deepest_runs.failure),
+                  (std::vector<std::string>{"'interface'", "'typeCollection'", "end of text"}));
+
+        const std::string deeper = deep_then_stray(cut);
+        const Runs deeper_runs = runs_on_stack(deeper, stack_bytes);
+        ASSERT_EQ(deeper_runs.refused.cutoff, Cutoff::stack_limit);
+        ASSERT_TRUE(deeper_runs.failure.has_value());
+        EXPECT_TRUE(deeper_runs.failure->nested_too_deep);
+        EXPECT_LT(deeper_runs.failure->position, deeper.size() - 2);
+    }
+}
+
+// A recording run cut where the refusing run was not claims no cause: it
+// falls back on the refusal line's place. (Here the refusing run's verdict
+// is made up: a recording run cut by the depth bound stands for one that
+// even the large stack could not hold.)
+TEST(FarthestFailure, ACutTheRefusingRunDidNotMeetClaimsNoCause) {
+    const std::string deep = deep_then_stray(3000);
+    Parsed refused = parse_with_cutoff(deep, FailureSink{discard, nullptr});
+    ASSERT_EQ(refused.cutoff, Cutoff::depth_bound);
+    refused.cutoff = Cutoff::none;
+    refused.outcome = {true, 10};
+    std::optional<FarthestFailure> failure = find_farthest_failure(deep, refused);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->nested_too_deep);
+    EXPECT_EQ(failure->position, 10U);
+    EXPECT_TRUE(failure->expected.empty());
 }
 
 }  // namespace

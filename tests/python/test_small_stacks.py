@@ -84,3 +84,59 @@ def test_main_thread_under_a_small_stack_limit():
 
     outcomes = run_child(0, preexec_fn=limit_stack)
     assert all(how in (TOO_LARGE, REFUSED) for how in outcomes.values()), outcomes
+
+
+# A text nested deep in exponents and refused for a stray "?" on line 3, read
+# on a thread of 256 KiB: where the parse reads every level, the note must
+# place the "?" as on a large stack, whatever the nesting costs the second
+# run that finds the place.
+NOTE_CHILD = r"""
+import json, sys, threading, velmora
+
+def place(count):
+    text = "package a\ninterface I { enumeration E { A = 1" + "e1" * count + " } }\n?\n"
+    try:
+        velmora.FidlFile.new_from_string(text)
+    except ValueError as error:
+        return [error.lineno, error.colno, list(error.expected), error.__notes__[0].split("\n")[0]]
+    return None
+
+places = {}
+def run():
+    for count in sys.argv[1:]:
+        places[count] = place(int(count))
+
+threading.stack_size(256 * 1024)
+thread = threading.Thread(target=run)
+thread.start()
+thread.join()
+print(json.dumps(places))
+"""
+
+
+def test_deep_nesting_on_a_small_thread_stack_keeps_the_note_place():
+    # Up to the deep end of the band where the parse still reads every level
+    # on this stack (here; larger frames, as under the sanitizers, move it).
+    counts = [100, 390, 560, 760]
+    result = subprocess.run([sys.executable, "-c", NOTE_CHILD, *map(str, counts)],
+                            capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr[-3000:]
+    lines = result.stdout.splitlines()
+    refusals = [line for line in lines[:-1] if line]
+    places = json.loads(lines[-1])
+    assert len(refusals) == len(counts)
+    read_whole = 0
+    for count, refusal in zip(counts, refusals):
+        if refusal == f"Failed with : (true, {2 * count + 50})":
+            # The parse read the whole nesting: the note places the "?".
+            read_whole += 1
+            assert places[str(count)] == [
+                3, 1, ['"interface"', '"typeCollection"', "end of text"],
+                '<string>:3:1: expected "interface", "typeCollection" or end of text'], count
+        else:
+            # The stack cut the parse (the line gives where the declaration
+            # holding the nesting begins), and the note says so.
+            assert refusal == "Failed with : (true, 10)", count
+            assert places[str(count)][0] == 2 and places[str(count)][2] == [], count
+            assert places[str(count)][3].endswith("nested too deeply to be read"), count
+    assert read_whole > 0

@@ -1,0 +1,41 @@
+// Running work on a stack of a chosen size, whatever the caller's: deep
+// recursion that the calling thread's stack might not hold.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+
+namespace velmora {
+
+// Runs `work(context)` on a thread of its own with a stack of `stack_bytes`
+// and waits for it to end. False when no such thread could be started (the
+// address space or the thread limit ran out): `work` has not run then. The
+// thread takes no signals, so the caller's handlers stay where they were.
+// `work` must not throw.
+bool run_on_own_stack_raw(std::size_t stack_bytes, void (*work)(void*) noexcept, void* context) noexcept;
+
+// The same for any callable; what it throws is thrown again to the caller.
+template <typename Work>
+bool run_on_own_stack(std::size_t stack_bytes, Work& work) {
+    struct Call {
+        Work& work;
+        std::exception_ptr thrown;
+    } call{work, nullptr};
+    auto run = [](void* context) noexcept {
+        Call& running = *static_cast<Call*>(context);
+        try {
+            running.work();
+        } catch (...) {
+            running.thrown = std::current_exception();
+        }
+    };
+    if (!run_on_own_stack_raw(stack_bytes, run, &call)) {
+        return false;
+    }
+    if (call.thrown) {
+        std::rethrow_exception(call.thrown);
+    }
+    return true;
+}
+
+}  // namespace velmora

@@ -1,5 +1,7 @@
 #include "collect/fidl_file.hpp"
 
+#include <new>
+#include <string>
 #include <utility>
 
 #include "collect/import_model.hpp"
@@ -10,6 +12,7 @@
 #include "collect/staging.hpp"
 #include "collect/tree_reading.hpp"
 #include "collect/type_collection.hpp"
+#include "common/memory_shortage.hpp"
 
 namespace velmora::collect {
 
@@ -128,8 +131,15 @@ Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree)
 }
 
 Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, KeepAlive owner) {
+    // The first block of the records is the least a model takes: a model
+    // that certainly cannot get it is refused before the build starts, as a
+    // parse is.
+    const std::size_t model_bytes = expected_model_bytes(tree.size());
+    if (model_bytes >= checked_need) {
+        check_memory_left(source.size(), model_bytes);
+    }
     FidlFile file;
-    file.arena = RecordArena(expected_model_bytes(tree.size()));
+    file.arena = RecordArena(model_bytes);
     // The staging stacks are trimmed however the build ends, a memory
     // shortage included.
     struct Trim {
@@ -137,7 +147,23 @@ Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tr
         ~Trim() { staging.trim(); }
     } trim{thread_staging()};
     BuildMemory memory{file.arena, trim.staging};
-    auto built = build_records(source, tree, file, memory);
+    Result<void> built;
+    try {
+        built = build_records(source, tree, file, memory);
+    } catch (const MemoryShortage&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // Told as a parse that runs out is, with what the build held; that
+        // is given back before the message is made.
+        const std::size_t held = file.arena.reserved_bytes() + trim.staging.reserved_bytes();
+        file.arena = RecordArena();
+        trim.staging.trim();
+        std::string message = "building the model of a text of " + byte_size(source.size()) + " ran out of memory";
+        if (held != 0) {
+            message += " after taking " + byte_size(held);
+        }
+        throw MemoryShortage(message);
+    }
     if (!built) {
         auto kept = std::make_shared<KeptForError>(std::move(owner), std::move(file.arena));
         return std::unexpected(std::move(built.error()).keeping(std::move(kept)));

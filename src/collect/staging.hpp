@@ -32,10 +32,19 @@ public:
         std::apply([](auto&... stacks) { (trim(stacks), ...); }, stacks_);
     }
 
+    // Bytes held by the stacks, used or not.
+    std::size_t reserved_bytes() const noexcept {
+        return std::apply([](const auto&... stacks) { return (std::size_t{0} + ... + held(stacks)); }, stacks_);
+    }
+
     // Stacks may keep this much each between builds.
     static constexpr std::size_t kept_bytes = std::size_t{32} << 10;
 
 private:
+    template <class T>
+    static std::size_t held(const std::vector<T>& stack) noexcept {
+        return stack.capacity() * sizeof(T);
+    }
     template <class T>
     static void trim(std::vector<T>& stack) noexcept {
         stack.clear();

@@ -1,6 +1,9 @@
 #include "common/memory_shortage.hpp"
 
 #include <cstdio>
+#include <optional>
+
+#include "common/memory_room.hpp"
 
 namespace velmora {
 
@@ -17,6 +20,15 @@ std::string byte_size(std::uint64_t bytes) {
         std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
     }
     return text;
+}
+
+void check_memory_left(std::uint64_t length, std::uint64_t need) {
+    std::optional<std::uint64_t> room = memory_room();
+    if (!room || *room >= need) {
+        return;
+    }
+    throw MemoryShortage("a text of " + byte_size(length) + " needs at least " + byte_size(need) +
+                         " of memory to be parsed; " + byte_size(*room) + " are available");
 }
 
 }  // namespace velmora

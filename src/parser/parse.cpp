@@ -4,7 +4,6 @@
 #include <limits>
 #include <string>
 
-#include "common/memory_room.hpp"
 #include "common/memory_shortage.hpp"
 #include "parser/predict.hpp"
 #include "parser/prune.hpp"
@@ -21,21 +20,6 @@ void refuse(FailureSink sink, bool result, Pos end) {
     line += std::to_string(end);
     line += ")\n";
     sink.write(sink.context, line);
-}
-
-// Below this the check is not worth its reading of /proc: the allocations
-// themselves fail as fast.
-constexpr std::size_t checked_need = std::size_t{16} << 20;
-
-// Raises the memory shortage of the prompt check when the memory left is
-// known and less than `need`; a text of `length` bytes.
-void check_memory_left(std::uint64_t length, std::uint64_t need) {
-    std::optional<std::uint64_t> room = memory_room();
-    if (!room || *room >= need) {
-        return;
-    }
-    throw MemoryShortage("a text of " + byte_size(length) + " needs at least " + byte_size(need) +
-                         " of memory to be parsed; " + byte_size(*room) + " are available");
 }
 
 // Refuses at once a text whose parse certainly cannot get the memory it

@@ -78,7 +78,7 @@ print(names(velmora.FidlFile.new_from_string(text)))
 # to start on a list of enumerators (for the exact engine) or of empty
 # interfaces (for the fast path), but not for their nodes; or less than a
 # file takes to be read.
-REFUSE = r"""
+REFUSE = f"BLOCK = {BLOCK!r}\n" + r"""
 import resource, sys, velmora
 kind, size, room = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 path = sys.argv[4] if kind == "file" else None
@@ -91,6 +91,12 @@ elif kind == "enumerators":
             + "}\n}\n")
 elif kind == "interfaces":
     text = "package a\n" + "interface I { }\n" * (size // 16)
+elif kind == "model":
+    # Parsed within the room; its model's records are not.
+    text = "package a\n" + "".join(BLOCK.format(n=n) for n in range(size // len(BLOCK.format(n=50_000))))
+elif kind == "named interfaces":
+    # A model whose first block fits; its lists of interfaces do not.
+    text = "package a\n" + "".join(f"interface I{n:07} {{ }}\n" for n in range(size // 22))
 else:
     # A sparse file: its size costs no disk.
     with open(path, "wb") as file:
@@ -171,3 +177,18 @@ def test_memory_message_gives_no_more_than_was_taken():
     if found.group(1):
         unit = {"bytes": 1, "kB": 1e3, "MB": 1e6, "GB": 1e9}[found.group(2)]
         assert float(found.group(1)) * unit <= room, lines[0]
+
+
+@pytest.mark.parametrize("kind, size, room, message", [
+    # The model's first block of records does not fit what the parse left.
+    ("model", 30_000_000, 120 << 20,
+     r"a text of 30 MB needs at least \d+ MB of memory to be parsed; \d+ MB are available"),
+    # That block fits, and the build runs out later.
+    ("named interfaces", 10_000_000, 140 << 20,
+     r"building the model of a text of 10 MB ran out of memory after taking \d+ MB"),
+], ids=["before the build", "during the build"])
+def test_model_too_large_for_the_memory_left_after_the_parse_says_so(tmp_path, kind, size, room, message):
+    lines = run_child(REFUSE, kind, size, room, tmp_path / "large.fidl")
+    # The text parsed: no refusal line, and a message rather than a bare MemoryError.
+    assert len(lines) == 1, lines
+    assert re.fullmatch("MemoryError: " + message, lines[0]), lines[0]

@@ -202,7 +202,16 @@ void* run_parse(void*) {
     return nullptr;
 }
 
-std::size_t stack_used(const std::string& text) {
+// The recording run of a refused text, whose frames are larger.
+void* run_recording(void*) {
+    Parsed refused = parse_with_cutoff(deep_text, FailureSink{discard, nullptr});
+    if (!find_farthest_failure(deep_text, refused)) {
+        std::abort();
+    }
+    return nullptr;
+}
+
+std::size_t stack_used(const std::string& text, void* (*run)(void*) = run_parse) {
     deep_text = text;
     std::vector<unsigned char> stack(stack_size);
     std::memset(stack.data(), 0xA5, stack.size());
@@ -210,7 +219,7 @@ std::size_t stack_used(const std::string& text) {
     pthread_attr_init(&attr);
     pthread_attr_setstack(&attr, stack.data(), stack.size());
     pthread_t thread;
-    pthread_create(&thread, &attr, run_parse, nullptr);
+    pthread_create(&thread, &attr, run, nullptr);
     pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
     std::size_t untouched = 0;
@@ -271,4 +280,11 @@ int main(int argc, char** argv) {
         "stack: %zu bytes at 100 exponents, %zu at 900 -> %.0f bytes per invocation level; "
         "%zu bytes for a chain cut at the depth bound (%u levels)\n",
         shallow, deep, static_cast<double>(deep - shallow) / 1600.0, cut, max_rule_depth);
+    // Refused: both runs, the first at the depth bound, the second at its
+    // larger frames (recording_stack_bytes must hold it).
+    std::size_t recorded = stack_used(exponent_text(100000) + "?", run_recording);
+    std::printf(
+        "stack: %zu bytes for a refused chain cut at the depth bound, with its recording run "
+        "(which gets %zu on a small stack)\n",
+        recorded, recording_stack_bytes);
 }

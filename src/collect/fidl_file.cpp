@@ -158,7 +158,8 @@ Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tr
         const std::size_t held = file.arena.reserved_bytes() + trim.staging.reserved_bytes();
         file.arena = RecordArena();
         trim.staging.trim();
-        std::string message = "building the model of a text of " + byte_size(source.size()) + " ran out of memory";
+        std::string message =
+            "building the model of a text of " + byte_size(source.size()) + " ran out of memory";
         if (held != 0) {
             message += " after taking " + byte_size(held);
         }

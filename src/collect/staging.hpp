@@ -34,7 +34,8 @@ public:
 
     // Bytes held by the stacks, used or not.
     std::size_t reserved_bytes() const noexcept {
-        return std::apply([](const auto&... stacks) { return (std::size_t{0} + ... + held(stacks)); }, stacks_);
+        return std::apply([](const auto&... stacks) { return (std::size_t{0} + ... + held(stacks)); },
+                          stacks_);
     }
 
     // Stacks may keep this much each between builds.

@@ -8,10 +8,11 @@
 namespace velmora {
 
 // Runs `work(context)` on a thread of its own with a stack of `stack_bytes`
-// and waits for it to end. False when no such thread could be started (the
-// address space or the thread limit ran out): `work` has not run then. The
-// thread takes no signals, so the caller's handlers stay where they were.
-// `work` must not throw.
+// (mapped for the call, untouched pages cost no memory) and waits for it to
+// end. False when no such thread could be started (the address space or the
+// thread limit ran out): `work` has not run then. The thread takes no
+// signals, so they reach the process's other threads as before. `work` must
+// not throw.
 bool run_on_own_stack_raw(std::size_t stack_bytes, void (*work)(void*) noexcept, void* context) noexcept;
 
 // The same for any callable; what it throws is thrown again to the caller.

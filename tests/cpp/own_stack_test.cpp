@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <stdexcept>
 
 #include "common/own_stack.hpp"
@@ -46,6 +48,28 @@ TEST(OwnStack, RunsOnAThreadWithTheStackAskedForAndBlocksSignals) {
 TEST(OwnStack, WhatTheWorkThrowsReachesTheCaller) {
     auto raise = [] { throw std::runtime_error("from the other stack"); };
     EXPECT_THROW(run_on_own_stack(std::size_t{1} << 20, raise), std::runtime_error);
+}
+
+std::size_t mapped_bytes() {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A stack left mapped (as the thread library caches its own) would count
+// against an address-space limit for the rest of the process.
+TEST(OwnStack, LeavesNoMappingBehind) {
+    constexpr std::size_t stack_bytes = std::size_t{16} << 20;
+    auto nothing = [] {};
+    const std::size_t before = mapped_bytes();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(run_on_own_stack(stack_bytes, nothing));
+    }
+    EXPECT_LT(mapped_bytes(), before + stack_bytes);
+    std::size_t during = 0;
+    auto measure = [&] { during = mapped_bytes(); };
+    ASSERT_TRUE(run_on_own_stack(stack_bytes, measure));
+    EXPECT_GE(during, before + stack_bytes);
 }
 
 }  // namespace

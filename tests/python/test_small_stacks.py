@@ -116,8 +116,9 @@ print(json.dumps(places))
 
 def test_deep_nesting_on_a_small_thread_stack_keeps_the_note_place():
     # Up to the deep end of the band where the parse still reads every level
-    # on this stack (here; larger frames, as under the sanitizers, move it).
-    counts = [100, 390, 560, 760]
+    # on this stack (here; the sanitizers' larger frames move the band down
+    # to a few dozen levels).
+    counts = [20, 100, 390, 560, 760]
     result = subprocess.run([sys.executable, "-c", NOTE_CHILD, *map(str, counts)],
                             capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stderr[-3000:]

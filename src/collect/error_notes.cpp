@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "collect/quote.hpp"
+#include "collect/unicode_tables.hpp"
 #include "common/utf8.hpp"
 
 namespace velmora::collect {
@@ -36,19 +38,22 @@ std::size_t offset_of_character(std::string_view bytes, std::size_t index) {
     return bytes.size();
 }
 
-// The bytes shown as text: invalid UTF-8 and control characters (which a
-// terminal could act on) become U+FFFD, each one character, so the caret
-// stays under its column; tabs stay, and the caret line repeats them.
+// The bytes shown as text: invalid UTF-8, controls, format characters and
+// line or paragraph separators (which a terminal could act on, or which
+// reorder the line or break it) become U+FFFD, each one character, so the
+// caret stays under its column; tabs stay, and the caret line repeats them.
 std::string shown_text(std::string_view bytes) {
     const std::string decoded = lossy_utf8(bytes);
     std::string out;
-    for (char c : decoded) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20U && byte != '\t') || byte == 0x7FU) {
+    out.reserve(decoded.size());
+    for (std::size_t at = 0; at < decoded.size();) {
+        const Utf8Step step = utf8_step(decoded, at);
+        if (step.code_point != U'\t' && is_control_or_format(step.code_point)) {
             out += replacement;
         } else {
-            out += c;
+            out.append(decoded, at, step.length);
         }
+        at += step.length;
     }
     return out;
 }
@@ -188,8 +193,7 @@ std::string placed_note(std::string_view name, std::string_view text, std::size_
                         std::string_view what) {
     offset = std::min(offset, text.size());
     const TextPlace place = place_in(text, offset);
-    std::string out;
-    out += name;
+    std::string out = escaped_path(name);
     out += ':';
     out += std::to_string(place.line);
     out += ':';
@@ -215,6 +219,10 @@ std::vector<std::string> shown_expectations(const std::vector<parser::Expectatio
         }
     }
     return shown;
+}
+
+ErrorDetails unreadable_file_details(std::string filename) {
+    return {escaped_path(filename) + ": this file could not be read", std::nullopt, std::move(filename)};
 }
 
 std::string_view note_name(const std::optional<std::string>& filename) {

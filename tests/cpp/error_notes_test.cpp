@@ -69,6 +69,33 @@ TEST(ErrorNotes, ShownLinesHoldNoControlCharactersOrInvalidBytes) {
     EXPECT_EQ(placed_note("f", "a\n", 2, "x"), "f:2:1: x");
 }
 
+// Every control, format and separator character is one U+FFFD, so the caret
+// after it stays under its character; other characters stay as they are.
+TEST(ErrorNotes, ShownLinesHideEveryControlFormatAndSeparatorCharacter) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xC2\x9B", "\uFFFD"},          // U+009B, an 8-bit CSI
+        {"\xC2\x9D", "\uFFFD"},          // U+009D, an 8-bit OSC
+        {"\xC2\x85", "\uFFFD"},          // U+0085, next line
+        {"\xC2\xAD", "\uFFFD"},          // U+00AD, soft hyphen (Cf)
+        {"\xD8\x80", "\uFFFD"},          // U+0600, Arabic number sign (Cf)
+        {"\xE2\x80\x8F", "\uFFFD"},      // U+200F, right-to-left mark
+        {"\xE2\x80\xAE", "\uFFFD"},      // U+202E, right-to-left override
+        {"\xE2\x81\xA6", "\uFFFD"},      // U+2066, left-to-right isolate
+        {"\xE2\x80\xA8", "\uFFFD"},      // U+2028, line separator
+        {"\xE2\x80\xA9", "\uFFFD"},      // U+2029, paragraph separator
+        {"\xEF\xBB\xBF", "\uFFFD"},      // U+FEFF, byte order mark
+        {"\xF3\xA0\x80\x81", "\uFFFD"},  // U+E0001, language tag
+        {"\xC2\xA0", "\xC2\xA0"},        // no-break space: a blank
+        {"\xC3\xA9", "\xC3\xA9"},        // a letter
+        {"\xCC\x81", "\xCC\x81"},        // a combining mark: no control
+    };
+    for (const auto& [character, shown] : cases) {
+        SCOPED_TRACE(character);
+        EXPECT_EQ(placed_note("f", "a" + character + character + "b?\n", 1 + 2 * character.size() + 1, "x"),
+                  "f:1:5: x\n    a" + shown + shown + "b?\n        ^");
+    }
+}
+
 TEST(ErrorNotes, ExpectedItemsAreQuotedAndListedAsAHandful) {
     using parser::Expectation;
     EXPECT_EQ(shown_expectations({{"}", true}, {"a name", false}, {"\"", true}}),

@@ -67,6 +67,15 @@ REFUSALS = {
         "      attribute UInt32 a b\n"
         "                         ^",
     ),
+    "a carriage return ending the text": (
+        "package a.b\r\ninterface X {\r",
+        "Failed with : (true, 13)\n",
+        (27, 2, 15),
+        ('"version"',) + MEMBERS,
+        '<string>:2:15: expected "version", "method", "typedef", "struct", "attribute" or 2 others at end of text\n'
+        "    interface X {\n"
+        "    " + " " * 14 + "^",
+    ),
     "a line longer than the cut": (
         "package a.b\ninterface X {\n" + LONG_LINE + "\n}\n",
         "Failed with : (true, 12)\n",

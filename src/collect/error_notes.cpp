@@ -161,6 +161,7 @@ std::string excerpt(std::string_view text, std::size_t offset, std::size_t line_
     return out;
 }
 
+// The note's lines for a place already located.
 std::string note_at(std::string_view name, std::string_view text, std::size_t offset, const LinePlace& at,
                     std::string_view what) {
     std::string out = escaped_path(name);

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,7 +143,8 @@ void bench_tiny() {
 }
 
 // A refused text: the refusal itself (through the driver, as callers get
-// it), and what finding its place and making the note adds.
+// it), and what finding its place and making the note add, in all and each
+// on its own.
 void bench_refused(const char* path) {
     std::string text = read_file(path);
     Parsed refused;
@@ -160,10 +162,18 @@ void bench_refused(const char* path) {
         }
         note = velmora::collect::refusal_details(std::nullopt, text, *failure).note;
     });
+    std::optional<FarthestFailure> failure;
+    Timing recording = best_of(3, [&] { failure = find_farthest_failure(text); });
+    Timing noting =
+        best_of(3, [&] { note = velmora::collect::refusal_details(std::nullopt, text, *failure).note; });
     double bytes = static_cast<double>(text.size());
-    std::printf("%s: %zu bytes refused in %s; the details add %s (%.2fx the refusal, cpu)\n  %s\n", path,
-                text.size(), speeds(refusal, bytes).c_str(), speeds(details, bytes).c_str(),
-                details.cpu / refusal.cpu, note.substr(0, note.find('\n')).c_str());
+    std::printf(
+        "%s: %zu bytes refused in %s; the details add %s (%.2fx the refusal, cpu): the recording run %.2f "
+        "ms, "
+        "the note %.2f ms (cpu)\n  %s\n",
+        path, text.size(), speeds(refusal, bytes).c_str(), speeds(details, bytes).c_str(),
+        details.cpu / refusal.cpu, recording.cpu * 1e3, noting.cpu * 1e3,
+        note.substr(0, note.find('\n')).c_str());
 }
 
 // Many small files (a corpus), each parsed once per run, with and without

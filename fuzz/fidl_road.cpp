@@ -8,7 +8,9 @@
 #include "collect/dump.hpp"
 #include "collect/error_notes.hpp"
 #include "collect/fidl_file.hpp"
+#include "collect/unicode_tables.hpp"
 #include "common/fault.hpp"
+#include "common/utf8.hpp"
 #include "parser/farthest_failure.hpp"
 #include "parser/parse.hpp"
 #include "parser/predict.hpp"
@@ -23,6 +25,31 @@ void keep_line(void* context, std::string_view line) { static_cast<std::string*>
 // Keeps the optimizer from dropping work whose result nobody reads.
 volatile std::size_t output_size = 0;
 void consume(const std::string& text) { output_size = output_size + text.size(); }
+
+// What is wrong with a refusal's note, if anything: a character a terminal
+// could act on (line feeds between its lines and tabs aside), or a caret
+// that does not stand under the column the note names.
+std::optional<std::string> note_fault(const collect::ErrorDetails& details) {
+    const std::string& note = details.note;
+    for (std::size_t at = 0; at < note.size();) {
+        const Utf8Step step = utf8_step(note, at);
+        if (!step.valid || (step.code_point != U'\n' && step.code_point != U'\t' &&
+                            collect::is_control_or_format(step.code_point))) {
+            return "the note shows a control or format character: " + note;
+        }
+        at += step.length;
+    }
+    const std::size_t caret_line = note.rfind('\n');
+    const std::size_t shown_line = note.find('\n');
+    if (caret_line == std::string::npos || note.compare(shown_line + 1, 7, "    \u2026") == 0) {
+        return std::nullopt;  // no line shown, or a window whose first column the note does not give
+    }
+    // Four blanks, then a blank or a tab for each character before the column.
+    if (note.size() - caret_line - 1 != 4 + details.place->column) {
+        return "the caret does not stand under the column: " + note;
+    }
+    return std::nullopt;
+}
 
 // The exact engine alone, with or without its first-byte shortcuts.
 parser::Parsed parse_exactly(std::string_view text, std::string& line, bool shortcuts) {
@@ -106,7 +133,11 @@ std::optional<std::string> road(std::string_view text) {
         // a limit alone refused it the first time.
         std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text, fast);
         if (failure) {
-            consume(collect::refusal_details(std::nullopt, text, *failure).note);
+            const collect::ErrorDetails details = collect::refusal_details(std::nullopt, text, *failure);
+            if (std::optional<std::string> fault = note_fault(details)) {
+                return fault;
+            }
+            consume(details.note);
         } else if (fast.cutoff == parser::Cutoff::none) {
             return "the recording run accepted a refused text: " + fast_line;
         }

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
+#include "collect/quote.hpp"
+#include "collect/unicode_tables.hpp"
+#include "common/text_counts.hpp"
 #include "common/utf8.hpp"
 
 namespace velmora::collect {
@@ -15,71 +19,121 @@ constexpr std::string_view replacement = "\uFFFD";
 // More expected items than this are cut to one fewer and a count.
 constexpr std::size_t handful = 6;
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U; }
+// Texts are counted in blocks small enough to stay in the cache while the
+// one holding the last line feed is looked at again.
+constexpr std::size_t counted_block = 4096;
 
-// Characters as Python counts them in the str of well-formed UTF-8: every
-// byte but the continuation bytes begins one.
-std::size_t count_characters(std::string_view bytes) {
-    return static_cast<std::size_t>(std::ranges::count_if(bytes, std::not_fn(is_continuation)));
+// A place with the offset of its line's first byte.
+struct LinePlace {
+    TextPlace place;
+    std::size_t line_start;
+};
+
+// One pass over the text before `offset` (at most its size), counting
+// line feeds and characters block by block; only the last block that holds
+// a line feed is read once more, to find where the line begins.
+LinePlace locate(std::string_view text, std::size_t offset) {
+    const std::string_view before = text.substr(0, std::min(offset, text.size()));
+    std::size_t line_feeds = 0;
+    std::size_t characters = 0;
+    std::size_t last_block = std::string_view::npos;
+    std::size_t characters_before_last_block = 0;
+    for (std::size_t at = 0; at < before.size(); at += counted_block) {
+        const TextCounts counts = count_line_feeds_and_characters(before.substr(at, counted_block));
+        if (counts.line_feeds > 0) {
+            last_block = at;
+            characters_before_last_block = characters;
+        }
+        line_feeds += counts.line_feeds;
+        characters += counts.characters;
+    }
+    std::size_t line_start = 0;
+    std::size_t column = characters;
+    if (last_block != std::string_view::npos) {
+        const std::string_view block = before.substr(last_block, counted_block);
+        line_start = last_block + block.rfind('\n') + 1;
+        column =
+            characters - characters_before_last_block -
+            count_line_feeds_and_characters(before.substr(last_block, line_start - last_block)).characters;
+    }
+    return {{characters, line_feeds + 1, column + 1}, line_start};
 }
 
-// The byte offset of character `index` of `bytes`, or its size.
-std::size_t offset_of_character(std::string_view bytes, std::size_t index) {
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (!is_continuation(bytes[at])) {
-            if (index == 0) {
-                return at;
-            }
-            --index;
+// The offset `count` characters after `at`, going no farther than `end`.
+std::size_t characters_on(std::string_view text, std::size_t at, std::size_t count, std::size_t end) {
+    for (; count > 0 && at < end; --count) {
+        ++at;
+        while (at < end && is_continuation_byte(text[at])) {
+            ++at;
         }
     }
-    return bytes.size();
+    return at;
 }
 
-// The bytes shown as text: invalid UTF-8 and control characters (which a
-// terminal could act on) become U+FFFD, each one character, so the caret
-// stays under its column; tabs stay, and the caret line repeats them.
+// The bytes shown as text: invalid UTF-8, controls, format characters and
+// line or paragraph separators (which a terminal could act on, or which
+// reorder the line or break it) become U+FFFD, each one character, so the
+// caret stays under its column; tabs stay, and the caret line repeats them.
 std::string shown_text(std::string_view bytes) {
     const std::string decoded = lossy_utf8(bytes);
     std::string out;
-    for (char c : decoded) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20U && byte != '\t') || byte == 0x7FU) {
+    out.reserve(decoded.size());
+    for (std::size_t at = 0; at < decoded.size();) {
+        const Utf8Step step = utf8_step(decoded, at);
+        if (step.code_point != U'\t' && is_control_or_format(step.code_point)) {
             out += replacement;
         } else {
-            out += c;
+            out.append(decoded, at, step.length);
         }
+        at += step.length;
     }
     return out;
 }
 
 // The line around `offset`, cut to a window around it when long, and the
-// caret under it.
-std::string excerpt(std::string_view text, std::size_t offset) {
-    const std::size_t line_start = offset == 0 ? 0 : text.rfind('\n', offset - 1) + 1;
-    std::size_t line_end = text.find('\n', offset);
-    if (line_end == std::string_view::npos) {
-        line_end = text.size();
+// caret under it: the caret's column is `column` (from 0) whatever the
+// line holds, also when `offset` is past a carriage return that ends it.
+// Only the characters that could be shown are read: a line longer than
+// `longest_line_shown` is cut, so no more than that after the column tell
+// where the window ends.
+std::string excerpt(std::string_view text, std::size_t offset, std::size_t line_start, std::size_t column) {
+    // The characters from `offset` on, up to the line's end (a carriage
+    // return before it left out) or one past those that could be shown.
+    constexpr std::size_t looked_ahead = longest_line_shown + 1;
+    std::size_t ahead = 0;
+    std::size_t at = offset;
+    while (at < text.size() && text[at] != '\n') {
+        if (!is_continuation_byte(text[at])) {
+            if (ahead == looked_ahead) {
+                break;
+            }
+            ++ahead;
+        }
+        ++at;
     }
-    std::string_view line = text.substr(line_start, line_end - line_start);
-    if (line.ends_with('\r')) {
-        line.remove_suffix(1);
+    std::size_t length = column + ahead;
+    const bool whole_line = at == text.size() || text[at] == '\n';
+    if (whole_line && at > line_start && text[at - 1] == '\r') {
+        // The carriage return is not shown; the caret may stand past it.
+        length = at - 1 >= offset ? length - 1 : column - 1;
     }
-    if (line.empty()) {
+    if (length == 0) {
         return {};
     }
-    const std::size_t caret = count_characters(text.substr(line_start, offset - line_start));
-    const std::size_t length = count_characters(line);
     std::size_t first = 0;
     std::size_t last = length;
     if (length > longest_line_shown) {
-        first = caret > excerpt_width / 2 ? caret - excerpt_width / 2 : 0;
+        first = column > excerpt_width / 2 ? column - excerpt_width / 2 : 0;
         last = std::min(length, first + excerpt_width);
         first = last > excerpt_width ? std::min(first, last - excerpt_width) : 0;
     }
-    const std::size_t from = offset_of_character(line, first);
-    const std::size_t to = offset_of_character(line, last);
-    const std::string_view before_caret = line.substr(from, offset_of_character(line, caret) - from);
+    std::size_t from = offset;
+    for (std::size_t back = column - first; back > 0; --from) {
+        if (!is_continuation_byte(text[from - 1])) {
+            --back;
+        }
+    }
+    const std::size_t to = characters_on(text, from, last - first, text.size());
 
     std::string out;
     out += '\n';
@@ -87,7 +141,7 @@ std::string excerpt(std::string_view text, std::size_t offset) {
     if (first > 0) {
         out += ellipsis;
     }
-    out += shown_text(line.substr(from, to - from));
+    out += shown_text(text.substr(from, to - from));
     if (last < length) {
         out += ellipsis;
     }
@@ -96,14 +150,28 @@ std::string excerpt(std::string_view text, std::size_t offset) {
     if (first > 0) {
         out += ' ';
     }
-    for (char byte : before_caret) {
+    for (char byte : text.substr(from, offset - from)) {
         if (byte == '\t') {
             out += '\t';
-        } else if (!is_continuation(byte)) {
+        } else if (!is_continuation_byte(byte)) {
             out += ' ';
         }
     }
     out += '^';
+    return out;
+}
+
+// The note's lines for a place already located.
+std::string note_at(std::string_view name, std::string_view text, std::size_t offset, const LinePlace& at,
+                    std::string_view what) {
+    std::string out = escaped_path(name);
+    out += ':';
+    out += std::to_string(at.place.line);
+    out += ':';
+    out += std::to_string(at.place.column);
+    out += ": ";
+    out += what;
+    out += excerpt(text, offset, at.line_start, at.place.column - 1);
     return out;
 }
 
@@ -175,29 +243,12 @@ std::string what_is_here(FidlError::Kind kind, Text here) {
 
 }  // namespace
 
-TextPlace place_in(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    const std::string_view before = text.substr(0, offset);
-    const std::size_t line_break = before.rfind('\n');
-    const std::size_t line_start = line_break == std::string_view::npos ? 0 : line_break + 1;
-    return {count_characters(before), static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1,
-            count_characters(before.substr(line_start)) + 1};
-}
+TextPlace place_in(std::string_view text, std::size_t offset) { return locate(text, offset).place; }
 
 std::string placed_note(std::string_view name, std::string_view text, std::size_t offset,
                         std::string_view what) {
     offset = std::min(offset, text.size());
-    const TextPlace place = place_in(text, offset);
-    std::string out;
-    out += name;
-    out += ':';
-    out += std::to_string(place.line);
-    out += ':';
-    out += std::to_string(place.column);
-    out += ": ";
-    out += what;
-    out += excerpt(text, offset);
-    return out;
+    return note_at(name, text, offset, locate(text, offset), what);
 }
 
 std::vector<std::string> shown_expectations(const std::vector<parser::Expectation>& expected) {
@@ -215,6 +266,10 @@ std::vector<std::string> shown_expectations(const std::vector<parser::Expectatio
         }
     }
     return shown;
+}
+
+ErrorDetails unreadable_file_details(std::string filename) {
+    return {escaped_path(filename) + ": this file could not be read", std::nullopt, std::move(filename)};
 }
 
 std::string_view note_name(const std::optional<std::string>& filename) {
@@ -236,10 +291,10 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
     if (offset == text.size() && !failure.nested_too_deep) {
         what += " at end of text";
     }
-    const TextPlace place = place_in(text, offset);
+    const LinePlace at = locate(text, offset);
     ErrorDetails details;
-    details.note = placed_note(note_name(filename), text, offset, what);
-    details.place = ErrorDetails::Place{place.index, place.line, place.column, std::move(expected)};
+    details.note = note_at(note_name(filename), text, offset, at, what);
+    details.place = ErrorDetails::Place{at.place.index, at.place.line, at.place.column, std::move(expected)};
     details.filename = std::move(filename);
     return details;
 }

@@ -32,6 +32,9 @@ inline constexpr std::size_t excerpt_width = 80;
 
 // "name:line:column: what", then the line indented by four blanks and the
 // caret under the column (no line when the place is an empty last line).
+// The name is escaped as messages escape a path, so that a file's name can
+// neither act on a terminal nor begin a line of its own; so are the
+// characters of the line that could.
 std::string placed_note(std::string_view name, std::string_view text, std::size_t offset,
                         std::string_view what);
 
@@ -49,6 +52,10 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
 // the others.
 std::optional<ErrorDetails> model_error_details(const FidlError& error, std::optional<std::string> filename,
                                                 std::string_view text);
+
+// The details of a file that could not be read: a note naming it, as one
+// file of a project could be any.
+ErrorDetails unreadable_file_details(std::string filename);
 
 // The name a note gives the text: the file's name, or "<string>".
 std::string_view note_name(const std::optional<std::string>& filename);

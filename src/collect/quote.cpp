@@ -1,32 +1,16 @@
 #include "collect/quote.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "collect/unicode_tables.hpp"
 #include "common/utf8.hpp"
 
 namespace velmora::collect {
 
 namespace {
-
-struct CodePointRange {
-    char32_t low;
-    char32_t high;
-};
-
-constexpr CodePointRange escaped_ranges[] = {
-#include "collect/unicode_tables.inc"
-};
-
-bool needs_unicode_escape(char32_t code_point) {
-    const auto* after =
-        std::upper_bound(std::begin(escaped_ranges), std::end(escaped_ranges), code_point,
-                         [](char32_t cp, const CodePointRange& range) { return cp < range.low; });
-    return after != std::begin(escaped_ranges) && code_point <= std::prev(after)->high;
-}
 
 constexpr std::string_view hex_digits_lower = "0123456789abcdef";
 constexpr std::string_view hex_digits_upper = "0123456789ABCDEF";
@@ -53,10 +37,7 @@ void append_byte_escape(std::string& out, unsigned char byte) {
 
 // Invalid UTF-8 is written byte by byte as \xHH in both forms: a text never
 // holds it when it comes from parsed input, and escaping cannot fail.
-std::string quote(std::string_view bytes, bool escape_single_quote) {
-    std::string out;
-    out.reserve(bytes.size() + 2);
-    out += '"';
+void append_escaped(std::string& out, std::string_view bytes, bool escape_single_quote) {
     std::size_t at = 0;
     while (at < bytes.size()) {
         const Utf8Step step = utf8_step(bytes, at);
@@ -83,6 +64,13 @@ std::string quote(std::string_view bytes, bool escape_single_quote) {
         }
         at += step.length;
     }
+}
+
+std::string quote(std::string_view bytes, bool escape_single_quote) {
+    std::string out;
+    out.reserve(bytes.size() + 2);
+    out += '"';
+    append_escaped(out, bytes, escape_single_quote);
     out += '"';
     return out;
 }
@@ -92,5 +80,12 @@ std::string quote(std::string_view bytes, bool escape_single_quote) {
 std::string quote_text(std::string_view utf8) { return quote(utf8, false); }
 
 std::string quote_path(std::string_view bytes) { return quote(bytes, true); }
+
+std::string escaped_path(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    append_escaped(out, bytes, true);
+    return out;
+}
 
 }  // namespace velmora::collect

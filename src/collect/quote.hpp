@@ -12,5 +12,9 @@ std::string quote_text(std::string_view utf8);
 // Quoted form of a file-system path: as a text, but ' is escaped too and bytes
 // that are not valid UTF-8 are written as \xHH.
 std::string quote_path(std::string_view bytes);
+// The quoted form of a path without the quotes around it: how notes name a
+// file at the head of their lines, where nothing the name holds may act on
+// a terminal or begin a line of its own.
+std::string escaped_path(std::string_view bytes);
 
 }  // namespace velmora::collect

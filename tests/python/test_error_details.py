@@ -1,6 +1,8 @@
 """Where a refused text or a model error lies: the note and attributes beside the fixed message."""
+import pathlib
 import threading
 import traceback
+import unicodedata
 
 import pytest
 
@@ -64,6 +66,15 @@ REFUSALS = {
         '<string>:3:22: expected "method", "typedef", "struct", "attribute", "enumeration" or "}"\n'
         "      attribute UInt32 a b\n"
         "                         ^",
+    ),
+    "a carriage return ending the text": (
+        "package a.b\r\ninterface X {\r",
+        "Failed with : (true, 13)\n",
+        (27, 2, 15),
+        ('"version"',) + MEMBERS,
+        '<string>:2:15: expected "version", "method", "typedef", "struct", "attribute" or 2 others at end of text\n'
+        "    interface X {\n"
+        "    " + " " * 14 + "^",
     ),
     "a line longer than the cut": (
         "package a.b\ninterface X {\n" + LONG_LINE + "\n}\n",
@@ -277,3 +288,73 @@ def test_accepted_text_and_other_errors_carry_nothing(capsys):
     with pytest.raises(TypeError) as raised:
         velmora.FidlFile.new_from_string(b"package a\n")
     assert not hasattr(raised.value, "__notes__")
+
+
+# File names that would act on a terminal or forge note lines, and how notes
+# show them: escaped as the messages escape a path, without the quotes.
+HOSTILE_NAMES = {
+    "clear the screen": ("clear\x1b[2J.fidl", "clear\\u{1b}[2J.fidl"),
+    "set the title": ("title\x1b]0;owned\x07.fidl", "title\\u{1b}]0;owned\\u{7}.fidl"),
+    "forged note line": ("a\nfake.fidl:9:9: expected nothing\nb.fidl", "a\\nfake.fidl:9:9: expected nothing\\nb.fidl"),
+    "8-bit CSI": ("csi\x9b2J.fidl", "csi\\u{9b}2J.fidl"),
+    "right-to-left override": ("rlo\u202egpj.fidl", "rlo\\u{202e}gpj.fidl"),
+    "line separator": ("ls\u2028x.fidl", "ls\\u{2028}x.fidl"),
+    "ordinary letters stay": ("caf\u00e9 menu.fidl", "caf\u00e9 menu.fidl"),
+}
+# Characters a quoted line shows as U+FFFD: C1 controls (CSI, OSC, next line),
+# a C0 one, bidirectional controls, separators and the byte order mark.
+HOSTILE_LINE = "\x9b2J\x9d0;t\x07\x85\u202e\u2066\u200f\u2028\u2029\ufeff"
+SHOWN_LINE = "\ufffd2J\ufffd0;t\ufffd\ufffd" + "\ufffd" * 6
+
+
+def assert_safe_to_print(note, lines):
+    """Nothing but the line feeds between note lines and tabs is a control,
+    format or separator character, and no line of the note is forged."""
+    assert len(note.split("\n")) == lines
+    assert not any(unicodedata.category(c) in ("Cc", "Cf", "Zl", "Zp") for c in note if c not in "\n\t")
+
+
+def load_road(road, name):
+    if road == "FidlFile":
+        velmora.FidlFile(name)
+    else:
+        velmora.load_fidl_project(".")
+
+
+@pytest.mark.parametrize("road", ["FidlFile", "load_fidl_project"])
+@pytest.mark.parametrize("name, shown", HOSTILE_NAMES.values(), ids=HOSTILE_NAMES.keys())
+def test_notes_show_hostile_names_and_lines_escaped(road, name, shown, tmp_path, monkeypatch, capsys):
+    monkeypatch.chdir(tmp_path)
+    given = name if road == "FidlFile" else "./" + name
+    shown = shown if road == "FidlFile" else "./" + shown
+    refused = f"package a\ninterface I {{ /* {HOSTILE_LINE} */ ? }}\n"
+    pathlib.Path(name).write_text(refused, encoding="utf-8")
+    with pytest.raises(ValueError) as raised:
+        load_road(road, name)
+    error = raised.value
+    assert error.args == (f'Could not parse file: "{shown}"',)
+    (note,) = error.__notes__
+    assert_safe_to_print(note, 3)
+    head, line, caret = note.split("\n")
+    assert head == f'{shown}:2:{error.colno}: expected "version", "method", "typedef", "struct", "attribute" or 2 others'
+    assert line == f"    interface I {{ /* {SHOWN_LINE} */ ? }}"
+    assert caret.index("^") == line.index("?") == 4 + error.colno - 1
+    assert (error.filename, error.lineno) == (given, 2)
+
+    pathlib.Path(name).write_text(
+        f"package a\ninterface I {{\n  method m {{}}\n  /* {HOSTILE_LINE} */ method m {{}}\n}}\n", encoding="utf-8"
+    )
+    with pytest.raises(ValueError) as raised:
+        load_road(road, name)
+    (note,) = raised.value.__notes__
+    assert_safe_to_print(note, 6)
+    lines = note.split("\n")
+    assert lines[0] == f"{shown}:4:{len(HOSTILE_LINE) + 17}: 'm' defined again here"
+    assert lines[1] == f"      /* {SHOWN_LINE} */ method m {{}}"
+    assert lines[2].index("^") == lines[1].rindex("m {")
+    assert lines[3] == f"{shown}:3:10: first defined here"
+
+    pathlib.Path(name).write_bytes(b"package a\n\xff\n")
+    with pytest.raises(ValueError) as raised:
+        load_road(road, name)
+    assert raised.value.__notes__ == [f"{shown}: this file could not be read"]

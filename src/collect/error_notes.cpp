@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/utf8.hpp"
+#include "parser/parse.hpp"
 
 namespace velmora::collect {
 
@@ -240,6 +241,16 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
     ErrorDetails details;
     details.note = placed_note(note_name(filename), text, offset, what);
     details.place = ErrorDetails::Place{place.index, place.line, place.column, std::move(expected)};
+    details.filename = std::move(filename);
+    return details;
+}
+
+ErrorDetails too_long_details(std::optional<std::string> filename) {
+    ErrorDetails details;
+    details.note = note_name(filename);
+    details.note += filename ? ": this file" : ": this text";
+    details.note +=
+        " is longer than can be read (at most " + std::to_string(parser::longest_text) + " bytes)";
     details.filename = std::move(filename);
     return details;
 }

@@ -74,12 +74,15 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, std::optional<st
         return std::unexpected(PythonRaised{});
     }
     return std::unexpected(detailed(refused(), [&]() -> std::optional<collect::ErrorDetails> {
+        const auto name = filename ? std::optional<std::string>(*filename) : std::nullopt;
+        if (text.size() > parser::longest_text) {
+            return collect::too_long_details(name);
+        }
         std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text);
         if (!failure) {
             return std::nullopt;
         }
-        return collect::refusal_details(filename ? std::optional<std::string>(*filename) : std::nullopt, text,
-                                        *failure);
+        return collect::refusal_details(name, text, *failure);
     }));
 }
 

@@ -29,7 +29,7 @@ inline void drop_reference(PyObject* object) {
     try {
         Py_DECREF(object);
     } catch (...) {
-        before_forced_unwind();  // C code throws nothing else
+        before_forced_unwind();  // nothing else comes out of C code
         throw;
     }
 }

@@ -8,6 +8,7 @@
 #include "collect/unicode_tables.hpp"
 #include "common/text_counts.hpp"
 #include "common/utf8.hpp"
+#include "parser/parse.hpp"
 
 namespace velmora::collect {
 
@@ -295,6 +296,16 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
     ErrorDetails details;
     details.note = note_at(note_name(filename), text, offset, at, what);
     details.place = ErrorDetails::Place{at.place.index, at.place.line, at.place.column, std::move(expected)};
+    details.filename = std::move(filename);
+    return details;
+}
+
+ErrorDetails too_long_details(std::optional<std::string> filename) {
+    ErrorDetails details;
+    details.note = note_name(filename);
+    details.note += filename ? ": this file" : ": this text";
+    details.note +=
+        " is longer than can be read (at most " + std::to_string(parser::longest_text) + " bytes)";
     details.filename = std::move(filename);
     return details;
 }

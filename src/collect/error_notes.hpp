@@ -48,6 +48,10 @@ std::vector<std::string> shown_expectations(const std::vector<parser::Expectatio
 ErrorDetails refusal_details(std::optional<std::string> filename, std::string_view text,
                              const parser::FarthestFailure& failure);
 
+// The details of a text refused for its length, longer than the parser
+// takes: its name and that limit.
+ErrorDetails too_long_details(std::optional<std::string> filename);
+
 // The details of a model error that knows its place in `text`; nothing for
 // the others.
 std::optional<ErrorDetails> model_error_details(const FidlError& error, std::optional<std::string> filename,

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,9 +32,9 @@ private:
     int fd_;
 };
 
-// Opens for reading without blocking in open(): a FIFO with no writer would
-// otherwise wait forever. An interrupted open is tried again unless `stop`
-// says otherwise.
+// Opens for reading without waiting in open(), where a device may wait for
+// ever (a FIFO waits for its writer afterwards, in wait_for_writer). An
+// interrupted open is tried again unless `stop` says otherwise.
 std::expected<int, ReadFailure> open_for_reading(const char* name, StopCheck stop) {
     while (true) {
         const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -45,6 +46,35 @@ std::expected<int, ReadFailure> open_for_reading(const char* name, StopCheck sto
         }
         if (stop.requested()) {
             return std::unexpected(ReadStopped{});
+        }
+    }
+}
+
+// A FIFO opened without waiting reads as ended until a writer comes: it
+// waits here for one, as a blocking open() would, with the same outcome.
+// poll() returns once a writer has written, or has come and gone without
+// writing (a hang-up, which the kernel reports only once a writer was
+// there). It waits on the descriptor already open rather than in a second,
+// blocking open(): a writer that came and went between the two would leave
+// its text unread. A signal that interrupts the wait asks `stop`, as one
+// that interrupts a read does.
+std::expected<void, ReadFailure> wait_for_writer(int fd, StopCheck stop) {
+    while (true) {
+        if (stop.requested()) {
+            return std::unexpected(ReadStopped{});
+        }
+        pollfd waited{fd, POLLIN, 0};
+        void* waiting = stop.wait_begins != nullptr ? stop.wait_begins() : nullptr;
+        const int ready = ::poll(&waited, 1, -1);
+        const int poll_errno = errno;
+        if (stop.wait_begins != nullptr) {
+            stop.wait_ends(waiting);
+        }
+        if (ready > 0) {
+            return {};
+        }
+        if (ready < 0 && poll_errno != EINTR) {
+            return std::unexpected(IoError::from_errno(poll_errno));
         }
     }
 }
@@ -91,6 +121,12 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
 
     struct stat status{};
     const bool stated = ::fstat(file.get(), &status) == 0;
+    if (stated && S_ISFIFO(status.st_mode)) {
+        auto waited = wait_for_writer(file.get(), stop);
+        if (!waited) {
+            return pass_up(waited);
+        }
+    }
     block_on_reads(file.get(), stated ? &status : nullptr);
     std::size_t expected_size = 0;
     if (stated && status.st_size > 0) {

@@ -18,15 +18,17 @@ namespace velmora::collect {
 // never end (/dev/zero behind a link named x.fidl).
 inline constexpr std::size_t read_limit = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1;
 
-// Asked before every read() (and again when a signal interrupts an open() or a
-// read() that waited, on a FIFO without data or a terminal), so that a read of
-// a device that never ends can be stopped too: true ends the read. The caller
-// decides what a signal means; the reader knows nothing of it.
+// Asked before every read() and before a FIFO's wait for its writer (and
+// again when a signal interrupts an open(), that wait or a read() that
+// waited, on a FIFO without data or a terminal), so that a read of a device
+// that never ends can be stopped too: true ends the read. The caller decides
+// what a signal means; the reader knows nothing of it.
 struct StopCheck {
     bool (*should_stop)(void* context);
     void* context = nullptr;
     // Called around each read() that may wait, that is of any file but a
-    // regular one, when set: what `wait_begins` returns goes to `wait_ends`.
+    // regular one, and around a FIFO's wait for its writer, when set: what
+    // `wait_begins` returns goes to `wait_ends`.
     // The Python layer lets other threads run there, a writer of the same
     // process among them.
     void* (*wait_begins)() = nullptr;

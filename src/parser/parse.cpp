@@ -47,8 +47,7 @@ void check_memory_for_engine(Pos length, std::size_t evaluations) {
 
 void check_memory_to_read(std::uint64_t length, std::size_t buffer) {
     // A file too long for positions is refused unparsed: its bytes are all it takes.
-    const std::size_t parse_bytes =
-        length <= std::numeric_limits<Pos>::max() ? least_parse_bytes(static_cast<Pos>(length)) : 0;
+    const std::size_t parse_bytes = length <= longest_text ? least_parse_bytes(static_cast<Pos>(length)) : 0;
     check_memory_left(length, buffer + parse_bytes);
 }
 
@@ -61,7 +60,7 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
     // Positions are 32 bits: a text of 2^32 bytes or more is refused before
     // any matching, as "Failed with : (false, 0)", the line of a text that
     // holds no package declaration.
-    if (text.size() > std::numeric_limits<Pos>::max()) {
+    if (text.size() > longest_text) {
         refuse(sink, false, 0);
         return {std::nullopt, Cutoff::none};
     }

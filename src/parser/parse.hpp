@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -11,6 +12,10 @@
 #include "parser/source.hpp"
 
 namespace velmora::parser {
+
+// The longest text the parser takes (positions are 32 bits); a longer one is
+// refused unread.
+inline constexpr std::size_t longest_text = std::numeric_limits<Pos>::max();
 
 // Where the refusal line goes. The line is handed over whole, in one call, so
 // a sink can keep it in order with other output (the Python layer writes it

@@ -49,7 +49,7 @@ bool add_note(PyObject* error, std::string_view note) {
 
 }  // namespace
 
-void add_error_details(const collect::ErrorDetails& details) noexcept {
+void add_error_details(const collect::ErrorDetails& details) {
     PyObject* error = PyErr_GetRaisedException();
     if (error == nullptr) {
         return;

@@ -11,7 +11,8 @@ namespace velmora::python {
 
 // Adds them to the exception now set. Whatever fails on the way (no memory
 // for the note, say) is dropped and the exception stays as it was raised:
-// the details only help, and must never stand in for the error.
-void add_error_details(const collect::ErrorDetails& details) noexcept;
+// the details only help, and must never stand in for the error. Not
+// noexcept: the references it drops may end the thread (see drop_reference).
+void add_error_details(const collect::ErrorDetails& details);
 
 }  // namespace velmora::python

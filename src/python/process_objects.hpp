@@ -23,8 +23,9 @@ struct ProcessObjects {
     PyObject* type(ClassId id) const noexcept { return types[static_cast<std::size_t>(id)]; }
 
     // Drops the references held; the objects go when no one else holds them.
-    // The exception of the failure that called for it stays set.
-    void release() noexcept {
+    // The exception of the failure that called for it stays set. Not
+    // noexcept, as no drop of a reference is (see drop_reference).
+    void release() {
         PyObject* pending = PyErr_GetRaisedException();
         for (PyObject*& type_object : types) {
             Py_CLEAR(type_object);

@@ -69,23 +69,26 @@ PyObject* load_fidl_project(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
     if (!binding::match_fastcall(signature, args, nargs, kwnames, argument)) {
         return nullptr;
     }
-    Ref path = Ref::steal(PyOS_FSPath(argument[0]));
-    if (!path) {
-        binding::name_argument_in_type_error("dir");
-        return nullptr;
-    }
-    if (!PyUnicode_Check(path.get())) {
-        binding::raise_not_text("dir", path.get());
-        return nullptr;
-    }
-    Ref encoded = Ref::steal(PyUnicode_EncodeFSDefault(path.get()));
-    char* bytes = nullptr;
-    Py_ssize_t size = 0;
-    if (!encoded || PyBytes_AsStringAndSize(encoded.get(), &bytes, &size) < 0) {
-        return nullptr;
-    }
-    std::string_view dir(bytes, static_cast<std::size_t>(size));
-    return binding::guarded([&] { return load_project(dir); });
+    // Inside `guarded` from the start: __fspath__ is Python code, and so is
+    // the __del__ of what it returns, either of which may end the thread.
+    return binding::guarded([&]() -> PyObject* {
+        Ref path = Ref::steal(PyOS_FSPath(argument[0]));
+        if (!path) {
+            binding::name_argument_in_type_error("dir");
+            return nullptr;
+        }
+        if (!PyUnicode_Check(path.get())) {
+            binding::raise_not_text("dir", path.get());
+            return nullptr;
+        }
+        Ref encoded = Ref::steal(PyUnicode_EncodeFSDefault(path.get()));
+        char* bytes = nullptr;
+        Py_ssize_t size = 0;
+        if (!encoded || PyBytes_AsStringAndSize(encoded.get(), &bytes, &size) < 0) {
+            return nullptr;
+        }
+        return load_project(std::string_view(bytes, static_cast<std::size_t>(size)));
+    });
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ FidlError detailed(FidlError&& error, auto make_details) {
     return std::move(error);
 }
 
+// A copy of the name, for details that keep it.
+std::optional<std::string> owned(std::optional<std::string_view> name) {
+    return name ? std::optional<std::string>(*name) : std::nullopt;
+}
+
 // The parsed tree of `text`; without one, `refused` is the road's failure
 // unless writing the refusal line raised. Only then is the text read once
 // more, to find where it fails for the error's details.
@@ -74,12 +79,14 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, std::optional<st
         return std::unexpected(PythonRaised{});
     }
     return std::unexpected(detailed(refused(), [&]() -> std::optional<collect::ErrorDetails> {
+        if (text.size() > parser::longest_text) {
+            return collect::too_long_details(owned(filename));
+        }
         std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text, parsed);
         if (!failure) {
             return std::nullopt;
         }
-        return collect::refusal_details(filename ? std::optional<std::string>(*filename) : std::nullopt, text,
-                                        *failure);
+        return collect::refusal_details(owned(filename), text, *failure);
     }));
 }
 

@@ -74,6 +74,30 @@ TEST(ReadWholeFile, WaitsForAFifoWriterToFinish) {
     EXPECT_EQ(*read, "package a\n");
 }
 
+TEST(ReadWholeFile, WaitsForAFifoWriterThatOpensLate) {
+    // No writer when the reader opens: the read waits for one, and then
+    // reads what it writes, or nothing when it closes without writing.
+    for (const std::string_view text : {std::string_view("package a\n"), std::string_view()}) {
+        const auto path = std::filesystem::temp_directory_path() / "velmora_read_late_fifo_test.fidl";
+        std::filesystem::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        std::thread late_writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            // Without waiting: a reader that did not wait is gone, and the
+            // open then fails (ENXIO) instead of hanging.
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(::write(writer, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+            ::close(writer);
+        });
+        const auto read = read_whole_file(path.string());
+        late_writer.join();
+        std::filesystem::remove(path);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, text);
+    }
+}
+
 TEST(ReadWholeFile, RefusesInvalidUtf8WhereverItEnds) {
     struct Case {
         const char* what;

@@ -1,19 +1,20 @@
 """Daemon threads still inside the module when the program ends. CPython ends
 such a thread when it asks for the interpreter back (in a call back into
-Python: making a pathlib.Path, writing the refusal line to sys.stdout); the
-thread must end as quietly as one running Python code, every time."""
+Python: making a pathlib.Path, writing the refusal line to sys.stdout, a
+__del__ that the module's own drop of a reference runs); the thread must end
+as quietly as one running Python code, every time."""
 import os
 import subprocess
 import sys
 
 import pytest
 
-CHILD = r"""
-import threading, time, warnings
+PREAMBLE = r"""
+import os, sys, tempfile, threading, time, warnings
 # A free-threaded interpreter warns once that the import turned the GIL on:
 # anything else on stderr is a failure.
 warnings.filterwarnings("ignore", "The global interpreter lock", RuntimeWarning)
-import sys, velmora
+import velmora
 
 # The refusal line goes to a stream written in Python that lets other
 # threads run on each write: the thread asks for the interpreter back inside
@@ -29,8 +30,27 @@ class Stream:
         time.sleep(0)
 
 
-sys.stdout = Stream()
+# Freed by the module's last drop of a reference to it, it lets other
+# threads run: the thread is asked to end inside that drop.
+class LetsGo:
+    def __del__(self):
+        time.sleep(0)
 
+
+def refused_texts():
+    while True:
+        try:
+            velmora.FidlFile.new_from_string("not a text")
+        except ValueError:
+            pass
+
+
+sys.stdout = Stream()
+"""
+
+# Each road's work, run on daemon threads until the program ends.
+ROADS = {
+    "calls back into Python": r"""
 fidl = velmora.FidlFile.new_from_string('package a\nimport model "common/types.fidl"\n')
 
 
@@ -39,15 +59,48 @@ def read_paths():
         fidl.import_models[0].file_path
 
 
-def load_refused_texts():
+works = [read_paths, refused_texts]
+""",
+    "flush returns an object with __del__": r"""
+class FlushGivesBack(Stream):
+    def flush(self):
+        return LetsGo()
+
+
+sys.stdout = FlushGivesBack()
+works = [refused_texts]
+""",
+    "__fspath__ returns a str with __del__": r"""
+class PathLetsGo(str):
+    def __del__(self):
+        time.sleep(0)
+
+
+class Folder:
+    def __fspath__(self):
+        return PathLetsGo(tempfile.gettempdir() + "/velmora-no-such-folder")
+
+
+def load_projects():
     while True:
-        try:
-            velmora.FidlFile.new_from_string("not a text")
-        except ValueError:
-            pass
+        velmora.load_fidl_project(Folder())
 
 
-for work in (read_paths, load_refused_texts):
+works = [load_projects]
+""",
+    "write replaces sys.stdout": r"""
+class Replaced(LetsGo, Stream):
+    def write(self, text):
+        sys.stdout = Replaced()
+
+
+sys.stdout = Replaced()
+works = [refused_texts]
+""",
+}
+
+START = r"""
+for work in works:
     threading.Thread(target=work, daemon=True).start()
 time.sleep(0.02)
 """
@@ -70,21 +123,27 @@ def child_environment():
     return environment
 
 
-def run_child(stdout, tries):
+def run_child(program, stdout, tries):
     for tried in range(1, tries + 1):
         try:
-            return subprocess.run([sys.executable, "-c", CHILD], stdout=stdout, stderr=subprocess.PIPE,
+            return subprocess.run([sys.executable, "-c", program], stdout=stdout, stderr=subprocess.PIPE,
                                   env=child_environment(), timeout=60)
         except subprocess.TimeoutExpired:
             if tried == tries:
                 raise
 
 
-@pytest.mark.parametrize("stdout", [subprocess.PIPE, subprocess.DEVNULL], ids=["pipe", "devnull"])
-def test_daemon_threads_inside_calls_end_quietly_at_exit(stdout):
+@pytest.mark.parametrize(
+    "road, stdout",
+    [("calls back into Python", subprocess.PIPE), ("calls back into Python", subprocess.DEVNULL)]
+    + [(road, subprocess.PIPE) for road in ROADS if road != "calls back into Python"],
+    ids=lambda value: {subprocess.PIPE: "pipe", subprocess.DEVNULL: "devnull"}.get(value, value),
+)
+def test_daemon_threads_inside_calls_end_quietly_at_exit(road, stdout):
+    program = PREAMBLE + ROADS[road] + START
     failures = []
     for _ in range(RUNS):
-        result = run_child(stdout, tries=2 if EMULATED else 1)
+        result = run_child(program, stdout, tries=2 if EMULATED else 1)
         if result.returncode != 0 or result.stderr:
             failures.append((result.returncode, result.stderr.decode(errors="replace")[-500:]))
     assert not failures, f"{len(failures)} of {RUNS} runs failed, the first: {failures[0]}"

@@ -1,6 +1,7 @@
 """Reads that wait or never end: a signal handler's exception stops them, a
-writer in the same process gets to run while they wait, and a device whose
-bytes are not text is refused at its first invalid ones.
+writer in the same process gets to run while they wait (a FIFO's reader
+waits for a writer to come, as open() does), and a device whose bytes are
+not text is refused at its first invalid ones.
 
 Each load runs in a child process with a timeout (a read that cannot be stopped
 would hang or fill memory) and, outside the sanitizer run, a bound on its
@@ -74,6 +75,29 @@ print(len(fidl.interfaces), fidl.interfaces[-1].name)
 """
 
 
+# The writer opens the FIFO the ordinary way, once the read has begun; it is
+# a daemon, so that a reader that does not wait for it ends the child.
+FIFO_WRITER_OPENS_LATE = r"""
+import os, sys, threading, time, velmora
+
+road, fifo = sys.argv[1], sys.argv[2]
+
+
+def write():
+    time.sleep(0.2)
+    with open(fifo, "w") as writer:
+        writer.write("package a\ninterface Late { }\n")
+
+
+threading.Thread(target=write, daemon=True).start()
+if road == "file":
+    fidl = velmora.FidlFile(fifo)
+else:
+    [fidl] = velmora.load_fidl_project(os.path.dirname(fifo))
+print([interface.name for interface in fidl.interfaces])
+"""
+
+
 def run_child(road, path, alarm):
     sanitized = os.environ.get("VELMORA_SANITIZED", "")
     result = subprocess.run(
@@ -84,19 +108,23 @@ def run_child(road, path, alarm):
     return result.stdout.splitlines()[-1]
 
 
-@pytest.fixture
-def fifo_with_idle_writer(tmp_path):
-    """A FIFO named x.fidl whose writer stays open and never writes."""
+@pytest.fixture(params=["idle writer", "no writer"])
+def waiting_fifo(tmp_path, request):
+    """A FIFO named x.fidl that gives nothing: its writer stays open and never
+    writes, or no writer ever comes."""
     fifo = tmp_path / "x.fidl"
     os.mkfifo(fifo)
+    if request.param == "no writer":
+        yield fifo
+        return
     writer = os.open(fifo, os.O_RDWR)
     yield fifo
     os.close(writer)
 
 
 @pytest.mark.parametrize("road", ["file", "project"])
-def test_signal_handler_stops_a_read_that_waits(fifo_with_idle_writer, road):
-    path = fifo_with_idle_writer if road == "file" else fifo_with_idle_writer.parent
+def test_signal_handler_stops_a_read_that_waits(waiting_fifo, road):
+    path = waiting_fifo if road == "file" else waiting_fifo.parent
     assert run_child(road, path, alarm=True) == "interrupted by the handler"
 
 
@@ -123,3 +151,13 @@ def test_fifo_written_by_a_thread_of_the_same_process(tmp_path, road):
                             capture_output=True, text=True, timeout=60)
     assert result.returncode == 0, result.stderr
     assert result.stdout == "20000 I19999\n"
+
+
+@pytest.mark.parametrize("road", ["file", "project"])
+def test_fifo_whose_writer_opens_after_the_read_began(tmp_path, road):
+    fifo = tmp_path / "x.fidl"
+    os.mkfifo(fifo)
+    result = subprocess.run([sys.executable, "-c", FIFO_WRITER_OPENS_LATE, road, str(fifo)],
+                            capture_output=True, text=True, timeout=60)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert result.stdout == "['Late']\n"

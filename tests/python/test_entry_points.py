@@ -274,20 +274,26 @@ def test_failure_line_keeps_its_place_in_piped_output():
     assert result.stdout == "before\nFailed with : (true, 10)\nafter\n"
 
 
-def test_fifo_without_writer_does_not_hang(tmp_path):
+def test_fifo_without_writer_waits_until_a_handler_raises(tmp_path):
     import subprocess
     import sys
 
+    # The call waits for a writer, as open() does; the handler's exception
+    # ends the wait, and nothing is refused or printed.
     fifo = tmp_path / "pipe.fidl"
     os.mkfifo(fifo)
     program = (
-        "import sys, velmora\n"
+        "import signal, sys, velmora\n"
+        "def on_alarm(signum, frame):\n"
+        "    raise TimeoutError\n"
+        "signal.signal(signal.SIGALRM, on_alarm)\n"
+        "signal.setitimer(signal.ITIMER_REAL, 0.2)\n"
         "try:\n"
         "    velmora.FidlFile(sys.argv[1])\n"
-        "except ValueError as error:\n"
-        "    print(error)\n"
+        "except TimeoutError:\n"
+        "    print('waited')\n"
     )
     result = subprocess.run(
         [sys.executable, "-c", program, str(fifo)], capture_output=True, text=True, timeout=60, check=True
     )
-    assert result.stdout == f'Failed with : (false, 0)\nCould not parse file: "{fifo}"\n'
+    assert result.stdout == "waited\n"

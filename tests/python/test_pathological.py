@@ -121,6 +121,9 @@ def test_file_cut_by_the_read_limit_inside_a_character_is_refused_for_its_length
         velmora.FidlFile(str(path))
     assert str(raised.value).startswith("Could not parse file: ")
     assert capsys.readouterr().out == "Failed with : (false, 0)\n"
+    # The note says why, with the limit; there is no place to give.
+    assert raised.value.__notes__ == [f"{path}: this file is longer than can be read (at most 4294967295 bytes)"]
+    assert not hasattr(raised.value, "lineno")
 
 
 def test_two_thousand_directory_levels(tmp_path):

@@ -6,7 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "common/fault.hpp"
 #include "common/keep_alive.hpp"
+#include "python/binding/errors.hpp"
 
 namespace velmora::binding {
 
@@ -15,9 +17,20 @@ namespace velmora::binding {
 // the interpreter, where touching the object could free it under the
 // finalizing interpreter: the reference is left as C code leaves it, to go
 // with the process.
+//
+// The drop itself may run Python code (a __del__, say) that lets the
+// interpreter go and so ends the thread in the middle of Py_DECREF. That
+// forced unwind goes on from here as it does from `guarded`; hence no frame
+// that drops a reference may be noexcept, destructors included.
 inline void drop_reference(PyObject* object) {
-    if (object != nullptr && Py_IsFinalizing() == 0) {
+    if (object == nullptr || Py_IsFinalizing() != 0) {
+        return;
+    }
+    try {
         Py_DECREF(object);
+    } catch (...) {
+        before_forced_unwind();  // nothing else comes out of C code
+        throw;
     }
 }
 
@@ -31,11 +44,12 @@ public:
 
     Ref(const Ref& other) noexcept : object_(Py_XNewRef(other.object_)) {}
     Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    Ref& operator=(Ref other) noexcept {
+    Ref& operator=(Ref other) {
         std::swap(object_, other.object_);
         return *this;
     }
-    ~Ref() { drop_reference(object_); }
+    // Not noexcept: the drop may end the thread (see drop_reference).
+    ~Ref() noexcept(false) { drop_reference(object_); }
 
     PyObject* get() const noexcept { return object_; }
     // Hands the reference to the caller.
@@ -50,8 +64,11 @@ private:
 
 // A shared owner holding a reference to `object`, for native data that views
 // the object's memory. Its last copy goes where Python references go: with
-// the interpreter attached.
+// the interpreter attached. That last drop happens inside the shared owner's
+// release, which is noexcept, so only an exact str is taken: freeing one runs
+// no Python code.
 inline KeepAlive keep_alive(PyObject* object) {
+    expect(PyUnicode_CheckExact(object), "only an exact str is kept alive by a shared owner");
     return KeepAlive(Py_NewRef(object), [](const void* held) {
         drop_reference(static_cast<PyObject*>(const_cast<void*>(held)));
     });

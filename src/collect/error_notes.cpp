@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "collect/second_look.hpp"
 #include "common/utf8.hpp"
 
 namespace velmora::collect {
@@ -223,10 +224,18 @@ std::string_view note_name(const std::optional<std::string>& filename) {
 
 ErrorDetails refusal_details(std::optional<std::string> filename, std::string_view text,
                              const parser::FarthestFailure& failure) {
-    const std::size_t offset = std::min<std::size_t>(failure.position, text.size());
+    std::size_t offset = std::min<std::size_t>(failure.position, text.size());
     std::vector<std::string> expected = shown_expectations(failure.expected);
     std::string what;
-    if (failure.nested_too_deep) {
+    std::optional<SecondLook::Further> further;
+    if (std::optional<SecondLook> look = second_look(text, failure, expected)) {
+        offset = std::min(look->position, text.size());
+        what = std::move(look->what);
+        expected = std::move(look->expected);
+        further = std::move(look->further);
+    }
+    if (!what.empty()) {
+    } else if (failure.nested_too_deep) {
         what = "nested too deeply to be read";
     } else if (expected.empty()) {
         what = "unexpected text";
@@ -239,6 +248,10 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
     const TextPlace place = place_in(text, offset);
     ErrorDetails details;
     details.note = placed_note(note_name(filename), text, offset, what);
+    if (further) {
+        details.note += '\n';
+        details.note += placed_note(note_name(filename), text, further->position, further->what);
+    }
     details.place = ErrorDetails::Place{place.index, place.line, place.column, std::move(expected)};
     details.filename = std::move(filename);
     return details;

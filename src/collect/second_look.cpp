@@ -1,0 +1,360 @@
+#include "collect/second_look.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "collect/error_notes.hpp"
+#include "collect/text_tokens.hpp"
+
+namespace velmora::collect {
+
+namespace {
+
+using Kind = TextToken::Kind;
+
+// Deeper than this, the layout is not read (the parser's own bound is far
+// lower, so only a text refused for its depth gets here).
+constexpr std::size_t deepest_layout = 1U << 16U;
+
+// How many lines after a '}' too many the parser may still stop because of
+// it (an annotation block can stand before the next member).
+constexpr std::size_t extra_reach = 10;
+
+// Longer block names are cut in the note.
+constexpr std::size_t longest_name_shown = 60;
+
+// The keywords that name the block their '{' opens.
+constexpr std::array named_blocks{std::string_view("interface"), std::string_view("typeCollection"),
+                                  std::string_view("method"), std::string_view("struct"),
+                                  std::string_view("enumeration")};
+constexpr std::array unnamed_blocks{std::string_view("version"), std::string_view("in"), std::string_view("out"),
+                                    std::string_view("typeCollection")};
+
+bool is_one_of(std::string_view word, const auto& words) { return std::ranges::find(words, word) != words.end(); }
+
+struct OpenBlock {
+    std::size_t open;        // the '{'
+    std::size_t line_start;  // of its line
+    std::size_t indent;      // of its line
+    std::size_t last_end;    // the end of the last token inside it
+    // What the block is: "method" and "getSpeed", "version" alone, or
+    // nothing; views of the text.
+    std::string_view keyword;
+    std::string_view name;
+};
+
+// What the layout says against the brackets: a block whose '}' is missing,
+// found at the first line that, by its indentation, stands outside it; or
+// a '}' that no '{' of its indentation is open for.
+struct LayoutEvent {
+    enum Kind : std::uint8_t { Unclosed, Extra, Mismatch };
+    Kind kind;
+    std::size_t at;
+    OpenBlock block;
+};
+
+std::string_view word_of(std::string_view text, const TextToken* token) {
+    return token != nullptr && token->kind == Kind::Word ? text.substr(token->begin, token->end - token->begin)
+                                                         : std::string_view();
+}
+
+void name_block(OpenBlock& block, std::string_view text, const TextToken* before, const TextToken* last) {
+    const std::string_view keyword = word_of(text, before);
+    const std::string_view name = word_of(text, last);
+    if (!name.empty() && is_one_of(keyword, named_blocks)) {
+        block.keyword = keyword;
+        block.name = name;
+    } else if (is_one_of(name, unnamed_blocks)) {
+        block.keyword = name;
+    }
+}
+
+bool blank_line(std::string_view line) {
+    return std::ranges::all_of(line, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+}
+
+// Where the '}' of `block` belongs when the layout says it ends before
+// `limit`: the blank line just after its last token when there is one (a
+// '}' deleted from its own line leaves it), else right after that token.
+// A block with content that ends on the line it opens on closes there too.
+std::size_t closing_place(std::string_view text, const OpenBlock& block, std::size_t limit) {
+    const std::size_t line_break = text.find('\n', block.last_end);
+    if (block.last_end > block.open + 1 &&
+        text.substr(block.open, block.last_end - block.open).find('\n') == std::string_view::npos) {
+        return block.last_end;
+    }
+    if (line_break == std::string_view::npos || line_break + 1 > limit) {
+        return block.last_end;
+    }
+    const std::size_t start = line_break + 1;
+    std::size_t end = text.find('\n', start);
+    end = end == std::string_view::npos ? text.size() : end;
+    const std::string_view line = text.substr(start, end - start);
+    if (!blank_line(line)) {
+        return block.last_end;
+    }
+    const std::size_t blanks = line.ends_with('\r') ? line.size() - 1 : line.size();
+    return start + std::min(blanks, block.indent);
+}
+
+std::string block_name(std::string_view text, const OpenBlock& block) {
+    std::string name = "'{' ";
+    if (!block.keyword.empty()) {
+        name += "of ";
+        name += block.keyword;
+        name += ' ';
+        if (!block.name.empty()) {
+            // A name too long to read is cut (names are ASCII).
+            name += block.name.substr(0, longest_name_shown);
+            name += block.name.size() > longest_name_shown ? "\u2026 " : " ";
+        }
+    }
+    name += "(line ";
+    name += std::to_string(place_in(text, block.open).line);
+    name += ')';
+    return name;
+}
+
+// Keywords and punctuation that continue what stands before them, so that
+// a person who left one out expects to hear of it where the gap is.
+bool continues(std::string_view item) {
+    return item == "\"{\"" || item == "\"=\"" || item == "\"[\"" || item == "\"]\"" || item == "\".\"" ||
+           item == "\"is\"" || item == "a name" || item == "a type name" || item == "a number" ||
+           item == "a digit" || item == "a quoted path" || item == "a space";
+}
+
+// Everything one scan of the tokens up to the failure finds.
+struct Findings {
+    std::optional<LayoutEvent> event;
+    bool several_events = false;
+    std::optional<std::size_t> open_path;
+    // The end of the last token wholly before the failure.
+    std::optional<std::size_t> previous_end;
+    // Nesting too deep, or a comment that never ends: no layout to go by.
+    bool unreadable = false;
+};
+
+class LayoutReader {
+public:
+    LayoutReader(std::string_view text, Findings& findings) : text_(text), findings_(findings) {}
+
+    bool read(const TextToken& token) {
+        const bool punctuation = token.kind == Kind::Punctuation;
+        const bool close = punctuation && text_[token.begin] == '}';
+        const bool open = punctuation && text_[token.begin] == '{';
+        const bool wrong_close = punctuation && (text_[token.begin] == ']' || text_[token.begin] == ')') &&
+                                 !follows_its_opener(token);
+        // Lines that begin with other punctuation (a stray character) are
+        // not read for their indentation.
+        if (token.starts_line && !punctuation) {
+            // A line at or left of a block's own indentation stands outside it.
+            while (!blocks_.empty() && blocks_.back().line_start != token.line_start &&
+                   token.indent <= blocks_.back().indent) {
+                unclosed(token.begin);
+            }
+        }
+        if (token.kind == Kind::Annotation) {
+            touch(token);  // an annotation names no block
+            return true;
+        }
+        if (open) {
+            touch(token);
+            if (blocks_.size() == deepest_layout) {
+                findings_.unreadable = true;
+                return false;
+            }
+            OpenBlock& block = blocks_.emplace_back(OpenBlock{token.begin, token.line_start, token.indent, token.end, {}, {}});
+            name_block(block, text_, seen_ > 1 ? &before_previous_ : nullptr, seen_ > 0 ? &previous_ : nullptr);
+        } else if (close) {
+            closing(token);
+        } else if (wrong_close) {
+            wrong_closing(token);
+        } else {
+            touch(token);
+        }
+        closed_on_line_ = close ? token.line_start : no_line;
+        before_previous_ = previous_;
+        previous_ = token;
+        ++seen_;
+        return true;
+    }
+
+    // At the end of the text every block still open lacks its '}'.
+    void end_of_text() {
+        while (!blocks_.empty()) {
+            unclosed(text_.size());
+        }
+    }
+
+private:
+    void touch(const TextToken& token) {
+        if (!blocks_.empty()) {
+            blocks_.back().last_end = token.end;
+        }
+    }
+
+    void event(LayoutEvent found) {
+        if (findings_.event) {
+            findings_.several_events = true;
+        } else {
+            findings_.event = std::move(found);
+        }
+    }
+
+    void unclosed(std::size_t at) {
+        OpenBlock block = std::move(blocks_.back());
+        blocks_.pop_back();
+        if (!blocks_.empty()) {
+            blocks_.back().last_end = std::max(blocks_.back().last_end, block.last_end);
+        }
+        event({LayoutEvent::Unclosed, at, std::move(block)});
+    }
+
+    bool follows_its_opener(const TextToken& token) const {
+        return seen_ > 0 && previous_.kind == Kind::Punctuation &&
+               text_[previous_.begin] == (text_[token.begin] == ']' ? '[' : '(');
+    }
+
+    // A ']' or ')' that the layout reads as the '}' of the open block.
+    void wrong_closing(const TextToken& token) {
+        if (blocks_.empty()) {
+            touch(token);
+            return;
+        }
+        const OpenBlock& top = blocks_.back();
+        if (token.starts_line && top.line_start != token.line_start && top.indent != token.indent) {
+            touch(token);
+            return;
+        }
+        OpenBlock block = std::move(blocks_.back());
+        blocks_.pop_back();
+        touch(token);
+        event({LayoutEvent::Mismatch, token.begin, std::move(block)});
+    }
+
+    void closing(const TextToken& token) {
+        if (token.starts_line) {
+            while (!blocks_.empty() && blocks_.back().line_start != token.line_start &&
+                   blocks_.back().indent > token.indent) {
+                unclosed(token.begin);
+            }
+        }
+        if (blocks_.empty()) {
+            event({LayoutEvent::Extra, token.begin, {}});
+            return;
+        }
+        const OpenBlock& top = blocks_.back();
+        // A '}' after one that closed a block of its line's indentation
+        // closes an outer block, which stands further left.
+        const bool after_close = !token.starts_line && closed_on_line_ == token.line_start;
+        const bool fits = top.line_start == token.line_start ||
+                          (token.starts_line || after_close ? top.indent == token.indent : true);
+        if (!fits) {
+            event({LayoutEvent::Extra, token.begin, {}});
+            return;
+        }
+        blocks_.pop_back();
+        touch(token);
+    }
+
+    std::string_view text_;
+    Findings& findings_;
+    std::vector<OpenBlock> blocks_;
+    static constexpr std::size_t no_line = std::string_view::npos;
+    // The start of the line whose last token was a '}'.
+    std::size_t closed_on_line_ = no_line;
+    // The two tokens before this one, which name the block a '{' opens.
+    TextToken previous_{};
+    TextToken before_previous_{};
+    std::size_t seen_ = 0;
+};
+
+// The layout is read as a person reads it, and may be wrong where a text
+// is laid out unusually; but such a text disagrees with its brackets in
+// several places, where one typo makes one disagreement. Its word counts
+// only when it is the only one and the parser ran into trouble after it:
+// a block left open is misread from its end on, a '}' too many ends its
+// block early, and a wrong bracket stops the parser at once.
+bool supported(const LayoutEvent& event, std::size_t failure) {
+    return event.kind == LayoutEvent::Mismatch ? event.at == failure : event.at <= failure;
+}
+
+Findings scan(std::string_view text, std::size_t failure) {
+    Findings findings;
+    LayoutReader layout(text, findings);
+    TextTokens tokens(text);
+    TextToken token{};
+    while (tokens.next(token)) {
+        if (token.begin <= failure) {
+            if (token.end <= failure) {
+                findings.previous_end = token.end;
+            }
+            if (token.kind == Kind::OpenPath && !findings.open_path) {
+                findings.open_path = token.begin;
+            }
+        }
+        if (!layout.read(token)) {
+            return findings;
+        }
+    }
+    // Past an unclosed comment nothing is known of the layout.
+    findings.unreadable = tokens.unclosed_comment();
+    layout.end_of_text();
+    return findings;
+}
+
+std::optional<SecondLook> judge(std::string_view text, std::size_t position, const Findings& findings,
+                                const std::vector<std::string>& expected) {
+    // A path whose closing quote is missing runs on to the next quote and
+    // the failure lands after it: the mistake is at the opening.
+    if (findings.open_path && *findings.open_path < position) {
+        return SecondLook{*findings.open_path, "this path has no closing '\"'", {"'\"'"}, std::nullopt};
+    }
+    if (findings.event && !findings.several_events && supported(*findings.event, position)) {
+        const LayoutEvent& event = *findings.event;
+        const std::string name = block_name(text, event.block);
+        switch (event.kind) {
+        case LayoutEvent::Unclosed:
+            return SecondLook{closing_place(text, event.block, event.at), name + " is never closed", {"\"}\""},
+                              SecondLook::Further{event.block.open, name + " opens here"}};
+        case LayoutEvent::Extra:
+            return SecondLook{event.at, "'}' too many: no '{' of this indentation is open", {}, std::nullopt};
+        case LayoutEvent::Mismatch:
+            // The parser stops at a wrong bracket itself: its note stands.
+            return std::nullopt;
+        }
+    }
+    // Something left out before a line break is missed where the gap is,
+    // not on the next line.
+    if (findings.previous_end && !expected.empty() && std::ranges::all_of(expected, continues) &&
+        text.substr(*findings.previous_end, position - *findings.previous_end).find('\n') !=
+            std::string_view::npos) {
+        return SecondLook{*findings.previous_end, {}, expected, std::nullopt};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SecondLook> second_look(std::string_view text, const parser::FarthestFailure& failure,
+                                      const std::vector<std::string>& expected) {
+    if (failure.nested_too_deep) {
+        return std::nullopt;
+    }
+    const std::size_t position = std::min<std::size_t>(failure.position, text.size());
+    const Findings findings = scan(text, position);
+    if (findings.unreadable) {
+        return std::nullopt;
+    }
+    // Where the second look agrees with the farthest failure, that note
+    // stands as it is.
+    std::optional<SecondLook> look = judge(text, position, findings, expected);
+    if (look && look->position == position) {
+        return std::nullopt;
+    }
+    return look;
+}
+
+}  // namespace velmora::collect

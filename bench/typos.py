@@ -1,7 +1,7 @@
 """Where a refusal points, measured on typos: velmora beside pyfranca.
 
     python bench/typos.py [--seed N] [--per-kind N] [--peer-python PY] [--save FILE] [--compare FILE]
-    python bench/typos.py --cost [--sizes 1MB,10MB]
+    python bench/typos.py --cost [--sizes 1MB,10MB] [--parse-bench BINARY]
 
 Run with a Python 3.13 that imports velmora (bash bench/run.sh builds and
 installs it into .venv; bench/bench.py installs pyfranca into
@@ -16,8 +16,10 @@ table per kind of edit and writes every mutant's result to
 bench/results/typos.json; --save keeps them and --compare FILE counts the
 mutants that moved onto or off the edited line since.
 
---cost times refusals of large generated texts: the accepted text, and a
-typo near its end and near its start, best of three runs each.
+--cost times refusals of large generated texts: the accepted text, and
+typos near its end and near its start, best of three runs each; with
+--parse-bench (bench/parse_bench.cpp built against the core library) also
+the parser's share, and what finding the place and the note add to it.
 """
 import argparse
 import json
@@ -378,25 +380,32 @@ def accuracy(args):
 
 
 def cost(args):
+    """Refusals of large texts: their time through the module and, with
+    --parse-bench, the parser's share alone (the refusal, and what finding
+    its place and writing the note adds)."""
     import velmora
 
     sizes = {"100KB": 100_000, "1MB": 1_000_000, "10MB": 10_000_000}
+    WORK.mkdir(parents=True, exist_ok=True)
     for label in args.sizes.split(","):
         size = sizes[label]
         path = WORK / f"typos-cost-{label}.fidl"
-        WORK.mkdir(parents=True, exist_ok=True)
         if not path.exists():
             subprocess.run([sys.executable, str(GENERATOR), "--bytes", str(size), "--seed", "1", "-o", str(path)],
                            check=True)
         text = path.read_text(encoding="utf-8")
         last_close = text.rindex("}", 0, len(text) - 2)
+        last_open = text.rindex("{")
         cases = {
             "accepted": text,
-            "`}` dropped near the end": text[:last_close] + text[last_close + 1:],
-            "stray character near the start": text.replace("{", "{ ;", 1),
-            "`}` dropped near the start": text.replace("}", "", 1),
+            "} dropped near the end": text[:last_close] + text[last_close + 1:],
+            "{ dropped near the end": text[:last_open] + text[last_open + 1:],
+            "stray char near the start": text.replace("{", "{ ;", 1),
+            "} dropped near the start": text.replace("}", "", 1),
         }
         for name, case_text in cases.items():
+            case_path = WORK / f"typos-cost-{label}-{name.replace(' ', '-').replace('{', 'open').replace('}', 'close')}.fidl"
+            case_path.write_text(case_text, encoding="utf-8")
             best = None
             for _ in range(3):
                 saved, sys.stdout = sys.stdout, open(os.devnull, "w")
@@ -410,7 +419,11 @@ def cost(args):
                     sys.stdout.close()
                     sys.stdout = saved
                 best = seconds if best is None else min(best, seconds)
-            print(f"{label:>6} {name:<32} {best * 1000:9.1f} ms cpu")
+            print(f"{label:>6} {name:<28} {best * 1000:9.1f} ms cpu through the module")
+            if args.parse_bench and name != "accepted":
+                out = subprocess.run([args.parse_bench, "--refused", str(case_path)], capture_output=True,
+                                     text=True, check=True).stdout
+                print("       " + out.splitlines()[0].split(": ", 1)[1])
 
 
 def main():
@@ -428,6 +441,8 @@ def main():
     options.add_argument("--show-kind", default=None)
     options.add_argument("--cost", action="store_true")
     options.add_argument("--sizes", default="1MB,10MB")
+    options.add_argument("--parse-bench", default=None,
+                         help="a build of bench/parse_bench.cpp, for the parser's share of each refusal")
     args = options.parse_args()
     if args.cost:
         cost(args)

@@ -235,6 +235,7 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
         further = std::move(look->further);
     }
     if (!what.empty()) {
+        // The second look said it in its own words.
     } else if (failure.nested_too_deep) {
         what = "nested too deeply to be read";
     } else if (expected.empty()) {

@@ -29,10 +29,12 @@ constexpr std::size_t longest_name_shown = 60;
 constexpr std::array named_blocks{std::string_view("interface"), std::string_view("typeCollection"),
                                   std::string_view("method"), std::string_view("struct"),
                                   std::string_view("enumeration")};
-constexpr std::array unnamed_blocks{std::string_view("version"), std::string_view("in"), std::string_view("out"),
-                                    std::string_view("typeCollection")};
+constexpr std::array unnamed_blocks{std::string_view("version"), std::string_view("in"),
+                                    std::string_view("out"), std::string_view("typeCollection")};
 
-bool is_one_of(std::string_view word, const auto& words) { return std::ranges::find(words, word) != words.end(); }
+bool is_one_of(std::string_view word, const auto& words) {
+    return std::ranges::find(words, word) != words.end();
+}
 
 struct OpenBlock {
     std::size_t open;        // the '{'
@@ -56,8 +58,9 @@ struct LayoutEvent {
 };
 
 std::string_view word_of(std::string_view text, const TextToken* token) {
-    return token != nullptr && token->kind == Kind::Word ? text.substr(token->begin, token->end - token->begin)
-                                                         : std::string_view();
+    return token != nullptr && token->kind == Kind::Word
+               ? text.substr(token->begin, token->end - token->begin)
+               : std::string_view();
 }
 
 void name_block(OpenBlock& block, std::string_view text, const TextToken* before, const TextToken* last) {
@@ -165,8 +168,10 @@ public:
                 findings_.unreadable = true;
                 return false;
             }
-            OpenBlock& block = blocks_.emplace_back(OpenBlock{token.begin, token.line_start, token.indent, token.end, {}, {}});
-            name_block(block, text_, seen_ > 1 ? &before_previous_ : nullptr, seen_ > 0 ? &previous_ : nullptr);
+            OpenBlock& block = blocks_.emplace_back(OpenBlock{
+                token.begin, token.line_start, token.indent, token.end, {}, {}});
+            name_block(block, text_, seen_ > 1 ? &before_previous_ : nullptr,
+                       seen_ > 0 ? &previous_ : nullptr);
         } else if (close) {
             closing(token);
         } else if (wrong_close) {
@@ -281,10 +286,17 @@ bool supported(const LayoutEvent& event, std::size_t failure) {
     return event.kind == LayoutEvent::Mismatch ? event.at == failure : event.at <= failure;
 }
 
+// How far past the failure the layout is read, for a second disagreement
+// that shows an unusual layout: as far again as the text before the failure
+// and this much more, so that the scan costs a small multiple of the parse
+// that refused the text, however early it stopped.
+constexpr std::size_t lookahead = 1U << 16U;
+
 Findings scan(std::string_view text, std::size_t failure) {
     Findings findings;
     LayoutReader layout(text, findings);
-    TextTokens tokens(text);
+    const std::size_t limit = std::min(text.size(), failure + std::max(failure, lookahead));
+    TextTokens tokens(text.substr(0, limit));
     TextToken token{};
     while (tokens.next(token)) {
         if (token.begin <= failure) {
@@ -298,6 +310,9 @@ Findings scan(std::string_view text, std::size_t failure) {
         if (!layout.read(token)) {
             return findings;
         }
+    }
+    if (limit < text.size()) {
+        return findings;
     }
     // Past an unclosed comment nothing is known of the layout.
     findings.unreadable = tokens.unclosed_comment();
@@ -317,7 +332,9 @@ std::optional<SecondLook> judge(std::string_view text, std::size_t position, con
         const std::string name = block_name(text, event.block);
         switch (event.kind) {
         case LayoutEvent::Unclosed:
-            return SecondLook{closing_place(text, event.block, event.at), name + " is never closed", {"\"}\""},
+            return SecondLook{closing_place(text, event.block, event.at),
+                              name + " is never closed",
+                              {"\"}\""},
                               SecondLook::Further{event.block.open, name + " opens here"}};
         case LayoutEvent::Extra:
             return SecondLook{event.at, "'}' too many: no '{' of this indentation is open", {}, std::nullopt};

@@ -106,7 +106,14 @@ std::optional<std::string> road(std::string_view text) {
         // a limit alone refused it the first time.
         std::optional<parser::FarthestFailure> failure = parser::find_farthest_failure(text);
         if (failure) {
-            consume(collect::refusal_details(std::nullopt, text, *failure).note);
+            const collect::ErrorDetails details = collect::refusal_details(std::nullopt, text, *failure);
+            consume(details.note);
+            // The attributes describe the first place the note shows.
+            if (!details.place ||
+                !details.note.starts_with("<string>:" + std::to_string(details.place->line) + ":" +
+                                          std::to_string(details.place->column) + ": ")) {
+                return "the note's first place is not the refusal's place: " + details.note.substr(0, 200);
+            }
         } else if (fast.cutoff == parser::Cutoff::none) {
             return "the recording run accepted a refused text: " + fast_line;
         }

@@ -18,10 +18,6 @@ using Kind = TextToken::Kind;
 // lower, so only a text refused for its depth gets here).
 constexpr std::size_t deepest_layout = 1U << 16U;
 
-// How many lines after a '}' too many the parser may still stop because of
-// it (an annotation block can stand before the next member).
-constexpr std::size_t extra_reach = 10;
-
 // Longer block names are cut in the note.
 constexpr std::size_t longest_name_shown = 60;
 
@@ -133,8 +129,10 @@ struct Findings {
     std::optional<LayoutEvent> event;
     bool several_events = false;
     std::optional<std::size_t> open_path;
-    // The end of the last token wholly before the failure.
+    // The end of the last token wholly before the failure, and whether the
+    // failure lies inside a token (a word that runs on, as in `outt`).
     std::optional<std::size_t> previous_end;
+    bool inside_token = false;
     // Nesting too deep, or a comment that never ends: no layout to go by.
     bool unreadable = false;
 };
@@ -302,6 +300,8 @@ Findings scan(std::string_view text, std::size_t failure) {
         if (token.begin <= failure) {
             if (token.end <= failure) {
                 findings.previous_end = token.end;
+            } else if (token.begin < failure) {
+                findings.inside_token = true;
             }
             if (token.kind == Kind::OpenPath && !findings.open_path) {
                 findings.open_path = token.begin;
@@ -345,7 +345,8 @@ std::optional<SecondLook> judge(std::string_view text, std::size_t position, con
     }
     // Something left out before a line break is missed where the gap is,
     // not on the next line.
-    if (findings.previous_end && !expected.empty() && std::ranges::all_of(expected, continues) &&
+    if (findings.previous_end && !findings.inside_token && !expected.empty() &&
+        std::ranges::all_of(expected, continues) &&
         text.substr(*findings.previous_end, position - *findings.previous_end).find('\n') !=
             std::string_view::npos) {
         return SecondLook{*findings.previous_end, {}, expected, std::nullopt};

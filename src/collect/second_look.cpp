@@ -133,6 +133,8 @@ struct Findings {
     // failure lies inside a token (a word that runs on, as in `outt`).
     std::optional<std::size_t> previous_end;
     bool inside_token = false;
+    // An annotation opens the declaration that follows it: no gap after it.
+    bool previous_annotation = false;
     // Nesting too deep, or a comment that never ends: no layout to go by.
     bool unreadable = false;
 };
@@ -300,6 +302,7 @@ Findings scan(std::string_view text, std::size_t failure) {
         if (token.begin <= failure) {
             if (token.end <= failure) {
                 findings.previous_end = token.end;
+                findings.previous_annotation = token.kind == Kind::Annotation;
             } else if (token.begin < failure) {
                 findings.inside_token = true;
             }
@@ -345,8 +348,8 @@ std::optional<SecondLook> judge(std::string_view text, std::size_t position, con
     }
     // Something left out before a line break is missed where the gap is,
     // not on the next line.
-    if (findings.previous_end && !findings.inside_token && !expected.empty() &&
-        std::ranges::all_of(expected, continues) &&
+    if (findings.previous_end && !findings.inside_token && !findings.previous_annotation &&
+        !expected.empty() && std::ranges::all_of(expected, continues) &&
         text.substr(*findings.previous_end, position - *findings.previous_end).find('\n') !=
             std::string_view::npos) {
         return SecondLook{*findings.previous_end, {}, expected, std::nullopt};

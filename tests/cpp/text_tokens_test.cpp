@@ -41,11 +41,11 @@ TEST(TextTokens, ReadsTokensAndTheLayoutOfTheirLines) {
     const Case cases[] = {
         {"struct S {\n  UInt8[] a // note\n}", {"^struct/0", "S", "{", "^UInt8/2", "[", "]", "a", "^}/0"}},
         // A broken number stays one token; a path closed on its line is one.
-        {"  V = 0x1G.5\nimport model \"a b.fidl\"", {"^V/2", "=", "0x1G.5", "^import/0", "model", "\"a b.fidl\""}},
+        {"  V = 0x1G.5\nimport model \"a b.fidl\"",
+         {"^V/2", "=", "0x1G.5", "^import/0", "model", "\"a b.fidl\""}},
         // An annotation block is one token; a comment is none, and what
         // follows the line a comment or annotation closes on starts no line.
-        {"\t<** @a: x\n **> x\n/* a\n */ y\n/* b */ z",
-         {"^<** @a: x\n **>/1", "x", "y", "^z/8"}},
+        {"\t<** @a: x\n **> x\n/* a\n */ y\n/* b */ z", {"^<** @a: x\n **>/1", "x", "y", "^z/8"}},
         // A path open at the line's end runs to it.
         {"import model \"a.fidl\n  x", {"^import/0", "model", "\"a.fidl (open)", "^x/2"}},
         {"a\r\n\r\n  b\0c"s, {"^a/0", "^b/2", std::string(1, '\0'), "c"}},

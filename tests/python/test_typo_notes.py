@@ -130,6 +130,10 @@ STANDS = {
         HEAD + "    /* the level\n    attribute UInt8 level\n}\n",
         '<string>:6:1: expected "*/" at end of text',
     ),
+    "a name missing after an annotation": (
+        HEAD + "    enumeration Gear {\n        <** @description: no gear **>\n        = 1\n    }\n}\n",
+        "<string>:5:9: expected a name",
+    ),
     "a wrong closing bracket": (
         HEAD + "    struct Position {\n        Double latitude\n    ]\n}\n",
         '<string>:5:5: expected a type name or "}"',

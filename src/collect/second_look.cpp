@@ -14,8 +14,9 @@ namespace {
 
 using Kind = TextToken::Kind;
 
-// Deeper than this, the layout is not read (the parser's own bound is far
-// lower, so only a text refused for its depth gets here).
+// Deeper than this, the layout is not read: the grammar nests a few
+// blocks deep, so only braces that are no blocks (after the failure) get
+// here.
 constexpr std::size_t deepest_layout = 1U << 16U;
 
 // Longer block names are cut in the note.
@@ -44,8 +45,9 @@ struct OpenBlock {
 };
 
 // What the layout says against the brackets: a block whose '}' is missing,
-// found at the first line that, by its indentation, stands outside it; or
-// a '}' that no '{' of its indentation is open for.
+// found at the first line that, by its indentation, stands outside it; a
+// '}' that no '{' of its indentation is open for; or a ']' or ')' where the
+// layout puts a block's '}'.
 struct LayoutEvent {
     enum Kind : std::uint8_t { Unclosed, Extra, Mismatch };
     Kind kind;
@@ -124,7 +126,7 @@ bool continues(std::string_view item) {
            item == "a digit" || item == "a quoted path" || item == "a space";
 }
 
-// Everything one scan of the tokens up to the failure finds.
+// Everything one scan of the tokens finds.
 struct Findings {
     std::optional<LayoutEvent> event;
     bool several_events = false;
@@ -323,11 +325,20 @@ Findings scan(std::string_view text, std::size_t failure) {
     return findings;
 }
 
+bool ends_near(std::string_view text, std::size_t quote, std::size_t failure) {
+    const std::size_t end = text.find('"', quote + 1);
+    return end == std::string_view::npos || end >= failure ||
+           text.substr(end, failure - end).find('\n') == std::string_view::npos;
+}
+
 std::optional<SecondLook> judge(std::string_view text, std::size_t position, const Findings& findings,
                                 const std::vector<std::string>& expected) {
-    // A path whose closing quote is missing runs on to the next quote and
-    // the failure lands after it: the mistake is at the opening.
-    if (findings.open_path && *findings.open_path < position) {
+    // A path whose closing quote is missing runs on to the next quote, and
+    // the failure lands on that quote's line: the mistake is at the opening.
+    // (A path may span lines; when the parser got past the line it ended on,
+    // it was meant so.)
+    if (findings.open_path && *findings.open_path < position &&
+        ends_near(text, *findings.open_path, position)) {
         return SecondLook{*findings.open_path, "this path has no closing '\"'", {"'\"'"}, std::nullopt};
     }
     if (findings.event && !findings.several_events && supported(*findings.event, position)) {

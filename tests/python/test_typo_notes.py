@@ -134,6 +134,10 @@ STANDS = {
         HEAD + "    enumeration Gear {\n        <** @description: no gear **>\n        = 1\n    }\n}\n",
         "<string>:5:9: expected a name",
     ),
+    "a path over two lines, and a typo after it": (
+        'package a.b\nimport model "common/\ntypes.fidl"\ninterface Vehicle {\n    methd getSpeed {\n    }\n}\n',
+        '<string>:5:5: expected "version", "method", "typedef", "struct", "attribute" or 2 others',
+    ),
     "a wrong closing bracket": (
         HEAD + "    struct Position {\n        Double latitude\n    ]\n}\n",
         '<string>:5:5: expected a type name or "}"',

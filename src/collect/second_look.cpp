@@ -26,6 +26,8 @@ constexpr std::size_t longest_name_shown = 60;
 constexpr std::array named_blocks{std::string_view("interface"), std::string_view("typeCollection"),
                                   std::string_view("method"), std::string_view("struct"),
                                   std::string_view("enumeration")};
+constexpr std::array declaration_blocks{std::string_view("struct"), std::string_view("in"),
+                                        std::string_view("out")};
 constexpr std::array unnamed_blocks{std::string_view("version"), std::string_view("in"),
                                     std::string_view("out"), std::string_view("typeCollection")};
 
@@ -42,6 +44,8 @@ struct OpenBlock {
     // nothing; views of the text.
     std::string_view keyword;
     std::string_view name;
+    // Its members are declarations, a type and a name each.
+    bool declarations = false;
 };
 
 // What the layout says against the brackets: a block whose '}' is missing,
@@ -70,6 +74,7 @@ void name_block(OpenBlock& block, std::string_view text, const TextToken* before
     } else if (is_one_of(name, unnamed_blocks)) {
         block.keyword = name;
     }
+    block.declarations = is_one_of(block.keyword, declaration_blocks);
 }
 
 bool blank_line(std::string_view line) {
@@ -137,13 +142,21 @@ struct Findings {
     bool inside_token = false;
     // An annotation opens the declaration that follows it: no gap after it.
     bool previous_annotation = false;
+    // The first declaration whose name is on a later line than its type
+    // (the end of the type), the block it is in, and whether another block
+    // has one too; the innermost block open at the failure.
+    std::optional<std::size_t> split_declaration;
+    std::size_t split_block = 0;
+    bool several_splits = false;
+    std::optional<std::size_t> block_at_failure;
     // Nesting too deep, or a comment that never ends: no layout to go by.
     bool unreadable = false;
 };
 
 class LayoutReader {
 public:
-    LayoutReader(std::string_view text, Findings& findings) : text_(text), findings_(findings) {}
+    LayoutReader(std::string_view text, std::size_t failure, Findings& findings)
+        : text_(text), failure_(failure), findings_(findings) {}
 
     bool read(const TextToken& token) {
         const bool punctuation = token.kind == Kind::Punctuation;
@@ -163,6 +176,11 @@ public:
         if (token.kind == Kind::Annotation) {
             touch(token);  // an annotation names no block
             return true;
+        }
+        if (!open && !close && !wrong_close) {
+            follow_declaration(token);
+        } else {
+            declaration_ = Declaration::none;
         }
         if (open) {
             touch(token);
@@ -186,6 +204,11 @@ public:
         previous_ = token;
         ++seen_;
         return true;
+    }
+
+    // The '{' of the innermost open block, or nothing.
+    std::optional<std::size_t> innermost() const {
+        return blocks_.empty() ? std::nullopt : std::optional<std::size_t>(blocks_.back().open);
     }
 
     // At the end of the text every block still open lacks its '}'.
@@ -217,6 +240,62 @@ private:
             blocks_.back().last_end = std::max(blocks_.back().last_end, block.last_end);
         }
         event({LayoutEvent::Unclosed, at, std::move(block)});
+    }
+
+    // Pairs the types and names of a block of declarations as the parser
+    // does, which pairs across line ends: one a line, as people write them,
+    // a type whose name is on a later line lost its own name (or is a
+    // word too many).
+    void follow_declaration(const TextToken& token) {
+        if (blocks_.empty() || !blocks_.back().declarations) {
+            return;
+        }
+        const bool word = token.kind == Kind::Word;
+        const char byte = text_[token.begin];
+        const bool punctuation = token.kind == Kind::Punctuation;
+        switch (declaration_) {
+        case Declaration::none:
+            if (word) {
+                declaration_ = Declaration::type;
+                type_end_ = token.end;
+                type_line_ = token.line_start;
+            }
+            return;
+        case Declaration::type:
+            if (word) {
+                if (token.line_start != type_line_ && token.end <= failure_) {
+                    split(type_end_);
+                }
+                declaration_ = Declaration::none;
+            } else if (punctuation && byte == '.') {
+                declaration_ = Declaration::dotted;
+            } else if (punctuation && byte == '[') {
+                declaration_ = Declaration::array;
+            } else {
+                declaration_ = Declaration::none;
+            }
+            return;
+        case Declaration::dotted:
+        case Declaration::array:
+            if ((declaration_ == Declaration::dotted && word) ||
+                (declaration_ == Declaration::array && punctuation && byte == ']')) {
+                declaration_ = Declaration::type;
+                type_end_ = token.end;
+            } else {
+                declaration_ = Declaration::none;
+            }
+            return;
+        }
+    }
+
+    void split(std::size_t at) {
+        const std::size_t block = blocks_.back().open;
+        if (!findings_.split_declaration) {
+            findings_.split_declaration = at;
+            findings_.split_block = block;
+        } else if (findings_.split_block != block) {
+            findings_.several_splits = true;
+        }
     }
 
     bool follows_its_opener(const TextToken& token) const {
@@ -267,8 +346,16 @@ private:
     }
 
     std::string_view text_;
+    std::size_t failure_;
     Findings& findings_;
     std::vector<OpenBlock> blocks_;
+    // Where the declaration being read stands: nothing read, a type read
+    // (ending at `type_end_`, on the line at `type_line_`), after a '.' or a
+    // '[' of the type.
+    enum class Declaration : std::uint8_t { none, type, dotted, array };
+    Declaration declaration_ = Declaration::none;
+    std::size_t type_end_ = 0;
+    std::size_t type_line_ = 0;
     static constexpr std::size_t no_line = std::string_view::npos;
     // The start of the line whose last token was a '}'.
     std::size_t closed_on_line_ = no_line;
@@ -293,14 +380,18 @@ bool supported(const LayoutEvent& event, std::size_t failure) {
 // and this much more, so that the scan costs a small multiple of the parse
 // that refused the text, however early it stopped.
 constexpr std::size_t lookahead = 1U << 16U;
+constexpr std::size_t no_block = std::string_view::npos;
 
 Findings scan(std::string_view text, std::size_t failure) {
     Findings findings;
-    LayoutReader layout(text, findings);
+    LayoutReader layout(text, failure, findings);
     const std::size_t limit = std::min(text.size(), failure + std::max(failure, lookahead));
     TextTokens tokens(text.substr(0, limit));
     TextToken token{};
     while (tokens.next(token)) {
+        if (token.begin >= failure && !findings.block_at_failure) {
+            findings.block_at_failure = layout.innermost().value_or(no_block);
+        }
         if (token.begin <= failure) {
             if (token.end <= failure) {
                 findings.previous_end = token.end;
@@ -315,6 +406,9 @@ Findings scan(std::string_view text, std::size_t failure) {
         if (!layout.read(token)) {
             return findings;
         }
+    }
+    if (!findings.block_at_failure) {
+        findings.block_at_failure = layout.innermost().value_or(no_block);
     }
     if (limit < text.size()) {
         return findings;
@@ -356,6 +450,12 @@ std::optional<SecondLook> judge(std::string_view text, std::size_t position, con
             // The parser stops at a wrong bracket itself: its note stands.
             return std::nullopt;
         }
+    }
+    // A declaration split over lines, in the block the parser failed in:
+    // its type is where the name went missing.
+    if (findings.split_declaration && !findings.several_splits &&
+        findings.block_at_failure == findings.split_block) {
+        return SecondLook{*findings.split_declaration, {}, {"a name"}, std::nullopt};
     }
     // Something left out before a line break is missed where the gap is,
     // not on the next line.

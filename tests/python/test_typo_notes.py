@@ -71,6 +71,21 @@ TYPOS = {
         ("a name",),
         None,
     ),
+    "a name doubled: the declarations pair across lines": (
+        HEAD + "    struct Setpoint {\n        UInt8 zone zone\n        Celsius value\n    }\n}\n",
+        (4, 24),
+        "<string>:4:24: expected a name",
+        ("a name",),
+        None,
+    ),
+    "a name dropped before a dotted type": (
+        HEAD + "    method getSpeed {\n        out {\n            Speed \n"
+        "            CommonTypes.Timestamp measuredAt\n        }\n    }\n}\n",
+        (5, 18),
+        "<string>:5:18: expected a name",
+        ("a name",),
+        None,
+    ),
     "a closing quote dropped": (
         'package a.b\nimport model "common/types.fidl\nimport model "common/more.fidl"\n'
         "interface Vehicle {\n}\n",
@@ -137,6 +152,10 @@ STANDS = {
     "a path over two lines, and a typo after it": (
         'package a.b\nimport model "common/\ntypes.fidl"\ninterface Vehicle {\n    methd getSpeed {\n    }\n}\n',
         '<string>:5:5: expected "version", "method", "typedef", "struct", "attribute" or 2 others',
+    ),
+    "a declaration over two lines, and a typo in another block": (
+        HEAD + "    struct Setpoint {\n        UInt8\n            zone\n    }\n    methd getSpeed {\n    }\n}\n",
+        '<string>:7:5: expected "method", "typedef", "struct", "attribute", "enumeration" or "}"',
     ),
     "a wrong closing bracket": (
         HEAD + "    struct Position {\n        Double latitude\n    ]\n}\n",

@@ -82,27 +82,37 @@ bool blank_line(std::string_view line) {
 }
 
 // Where the '}' of `block` belongs when the layout says it ends before
-// `limit`: the blank line just after its last token when there is one (a
-// '}' deleted from its own line leaves it), else right after that token.
-// A block with content that ends on the line it opens on closes there too.
+// `limit`: on a blank line after its last token, as a '}' deleted from its
+// own line leaves one; of several, the first that holds just the block's
+// indentation (what stood before the '}'), else the first. Without a blank
+// line, right after the last token; and a block with content that ends on
+// the line it opens on closes there too.
 std::size_t closing_place(std::string_view text, const OpenBlock& block, std::size_t limit) {
-    const std::size_t line_break = text.find('\n', block.last_end);
     if (block.last_end > block.open + 1 &&
         text.substr(block.open, block.last_end - block.open).find('\n') == std::string_view::npos) {
         return block.last_end;
     }
-    if (line_break == std::string_view::npos || line_break + 1 > limit) {
-        return block.last_end;
+    std::optional<std::size_t> first_blank;
+    std::size_t line_break = text.find('\n', block.last_end);
+    while (line_break != std::string_view::npos && line_break + 1 <= limit) {
+        const std::size_t start = line_break + 1;
+        line_break = text.find('\n', start);
+        const std::size_t end = line_break == std::string_view::npos ? text.size() : line_break;
+        std::string_view line = text.substr(start, end - start);
+        if (!blank_line(line)) {
+            break;
+        }
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (line.size() == block.indent) {
+            return start + line.size();
+        }
+        if (!first_blank) {
+            first_blank = start + std::min(line.size(), block.indent);
+        }
     }
-    const std::size_t start = line_break + 1;
-    std::size_t end = text.find('\n', start);
-    end = end == std::string_view::npos ? text.size() : end;
-    const std::string_view line = text.substr(start, end - start);
-    if (!blank_line(line)) {
-        return block.last_end;
-    }
-    const std::size_t blanks = line.ends_with('\r') ? line.size() - 1 : line.size();
-    return start + std::min(blanks, block.indent);
+    return first_blank.value_or(block.last_end);
 }
 
 std::string block_name(std::string_view text, const OpenBlock& block) {

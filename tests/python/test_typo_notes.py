@@ -36,6 +36,13 @@ TYPOS = {
         ('"}"',),
         "<string>:3:21: '{' of struct Position (line 3) opens here",
     ),
+    "an interface's } dropped after a blank line": (
+        "package a.b\ninterface A {\n    attribute UInt8 level\n    \n\ninterface B {\n}\n",
+        (5, 1),
+        "<string>:5:1: '{' of interface A (line 2) is never closed",
+        ('"}"',),
+        "<string>:2:13: '{' of interface A (line 2) opens here",
+    ),
     "the } of a one-line block dropped": (
         HEAD + "    version { major 1 minor 0\n\n    attribute UInt8 level\n}\n",
         (3, 30),

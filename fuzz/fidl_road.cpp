@@ -39,13 +39,17 @@ std::optional<std::string> note_fault(const collect::ErrorDetails& details) {
         }
         at += step.length;
     }
-    const std::size_t caret_line = note.rfind('\n');
+    // The first place's block: its place, the line shown and the caret; a
+    // further place of the second look may follow.
     const std::size_t shown_line = note.find('\n');
-    if (caret_line == std::string::npos || note.compare(shown_line + 1, 7, "    \u2026") == 0) {
+    const std::size_t caret_line = shown_line == std::string::npos ? shown_line : note.find('\n', shown_line + 1);
+    if (caret_line == std::string::npos || note.compare(shown_line + 1, 4, "    ") != 0 ||
+        note.compare(shown_line + 1, 7, "    \u2026") == 0) {
         return std::nullopt;  // no line shown, or a window whose first column the note does not give
     }
+    const std::size_t caret_end = std::min(note.find('\n', caret_line + 1), note.size());
     // Four blanks, then a blank or a tab for each character before the column.
-    if (note.size() - caret_line - 1 != 4 + details.place->column) {
+    if (caret_end - caret_line - 1 != 4 + details.place->column) {
         return "the caret does not stand under the column: " + note;
     }
     return std::nullopt;
@@ -138,6 +142,12 @@ std::optional<std::string> road(std::string_view text) {
                 return fault;
             }
             consume(details.note);
+            // The attributes describe the first place the note shows.
+            if (!details.place ||
+                !details.note.starts_with("<string>:" + std::to_string(details.place->line) + ":" +
+                                          std::to_string(details.place->column) + ": ")) {
+                return "the note's first place is not the refusal's place: " + details.note.substr(0, 200);
+            }
         } else if (fast.cutoff == parser::Cutoff::none) {
             return "the recording run accepted a refused text: " + fast_line;
         }

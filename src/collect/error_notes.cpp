@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collect/quote.hpp"
+#include "collect/second_look.hpp"
 #include "collect/unicode_tables.hpp"
 #include "common/text_counts.hpp"
 #include "common/utf8.hpp"
@@ -279,10 +280,19 @@ std::string_view note_name(const std::optional<std::string>& filename) {
 
 ErrorDetails refusal_details(std::optional<std::string> filename, std::string_view text,
                              const parser::FarthestFailure& failure) {
-    const std::size_t offset = std::min<std::size_t>(failure.position, text.size());
+    std::size_t offset = std::min<std::size_t>(failure.position, text.size());
     std::vector<std::string> expected = shown_expectations(failure.expected);
     std::string what;
-    if (failure.nested_too_deep) {
+    std::optional<SecondLook::Further> further;
+    if (std::optional<SecondLook> look = second_look(text, failure, expected)) {
+        offset = std::min(look->position, text.size());
+        what = std::move(look->what);
+        expected = std::move(look->expected);
+        further = std::move(look->further);
+    }
+    if (!what.empty()) {
+        // The second look said it in its own words.
+    } else if (failure.nested_too_deep) {
         what = "nested too deeply to be read";
     } else if (expected.empty()) {
         what = "unexpected text";
@@ -295,6 +305,10 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
     const LinePlace at = locate(text, offset);
     ErrorDetails details;
     details.note = note_at(note_name(filename), text, offset, at, what);
+    if (further) {
+        details.note += '\n';
+        details.note += placed_note(note_name(filename), text, further->position, further->what);
+    }
     details.place = ErrorDetails::Place{at.place.index, at.place.line, at.place.column, std::move(expected)};
     details.filename = std::move(filename);
     return details;
@@ -302,7 +316,7 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
 
 ErrorDetails too_long_details(std::optional<std::string> filename) {
     ErrorDetails details;
-    details.note = note_name(filename);
+    details.note = escaped_path(note_name(filename));
     details.note += filename ? ": this file" : ": this text";
     details.note +=
         " is longer than can be read (at most " + std::to_string(parser::longest_text) + " bytes)";

@@ -42,7 +42,8 @@ std::optional<std::string> note_fault(const collect::ErrorDetails& details) {
     // The first place's block: its place, the line shown and the caret; a
     // further place of the second look may follow.
     const std::size_t shown_line = note.find('\n');
-    const std::size_t caret_line = shown_line == std::string::npos ? shown_line : note.find('\n', shown_line + 1);
+    const std::size_t caret_line =
+        shown_line == std::string::npos ? shown_line : note.find('\n', shown_line + 1);
     if (caret_line == std::string::npos || note.compare(shown_line + 1, 4, "    ") != 0 ||
         note.compare(shown_line + 1, 7, "    \u2026") == 0) {
         return std::nullopt;  // no line shown, or a window whose first column the note does not give

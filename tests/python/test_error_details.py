@@ -68,13 +68,13 @@ REFUSALS = {
         "                         ^",
     ),
     "a carriage return ending the text": (
-        "package a.b\r\ninterface X {\r",
-        "Failed with : (true, 13)\n",
-        (27, 2, 15),
-        ('"version"',) + MEMBERS,
-        '<string>:2:15: expected "version", "method", "typedef", "struct", "attribute" or 2 others at end of text\n'
-        "    interface X {\n"
-        "    " + " " * 14 + "^",
+        "package a.b\r\ninterface X {\r\n}\r\ntypeCollection\r",
+        "Failed with : (true, 31)\n",
+        (46, 4, 16),
+        ("a name", '"{"'),
+        '<string>:4:16: expected a name or "{" at end of text\n'
+        "    typeCollection\n"
+        "    " + " " * 15 + "^",
     ),
     "a line longer than the cut": (
         "package a.b\ninterface X {\n" + LONG_LINE + "\n}\n",

@@ -257,9 +257,15 @@ std::optional<ErrorDetails> model_error_details(const FidlError& error, std::opt
     const std::string_view name = note_name(filename);
     ErrorDetails details;
     details.note = placed_note(name, text, *here, what_is_here(error.kind(), origin->here));
+    const TextPlace place = place_in(text, *here);
+    details.place = ErrorDetails::Place{place.index, place.line, place.column, {}};
     if (const std::optional<std::size_t> first = offset_in(text, origin->first)) {
+        constexpr std::string_view first_what = "first defined here";
         details.note += '\n';
-        details.note += placed_note(name, text, *first, "first defined here");
+        details.note += placed_note(name, text, *first, first_what);
+        const TextPlace first_place = place_in(text, *first);
+        details.related.push_back({first_place.index, first_place.line, first_place.column,
+                                   std::string(first_what)});
     }
     details.filename = std::move(filename);
     return details;

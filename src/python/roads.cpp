@@ -105,8 +105,8 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
         FidlError error = FidlError::file_read_failed(std::get<IoError>(std::move(content.error())));
         // The message does not name the file: in a project it could be any.
         return std::unexpected(detailed(std::move(error), [&] {
-            return std::optional(collect::ErrorDetails{display_path + ": this file could not be read",
-                                                       std::nullopt, display_path});
+            return std::optional(collect::ErrorDetails{
+                display_path + ": this file could not be read", std::nullopt, display_path, {}});
         }));
     }
     // The model's texts view the content, so the model keeps it.

@@ -50,4 +50,6 @@ import pathlib, sys, velmora
 where = pathlib.Path(velmora.__file__).resolve()
 assert where.is_relative_to(pathlib.Path(sys.prefix).resolve()), where
 print("velmora from", where)'
+# The command the wheel installs, on the example project.
+(cd "$checkout" && "$venv/bin/velmora" check examples/project)
 exec "$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${filters[@]}" tests

@@ -30,7 +30,7 @@ else
     echo "format check skipped: no clang-format-19 (Debian: clang-format-19)"
 fi
 
-make_venv pytest mypy
+make_venv pytest mypy jsonschema
 .venv/bin/python -m pip install --quiet . -C cmake.define.VELMORA_WERROR=ON
 
 build=build/tests

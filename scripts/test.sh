@@ -55,3 +55,4 @@ fi
 
 # The benchmark's smallest case, to keep the tool working (no time limit).
 .venv/bin/python bench/bench.py --quick --output build/bench-quick.json >/dev/null
+.venv/bin/python bench/cli_bench.py --quick --output build/cli-bench-quick.json >/dev/null

@@ -7,7 +7,6 @@ something before the dot) that is not a directory taken. Unlike the
 project load, a failure ends nothing: an unlistable directory or a path too
 long is a problem of its own, and every file is loaded by itself.
 """
-import dataclasses
 import errno
 import os
 import stat
@@ -20,34 +19,35 @@ import velmora
 PATH_MAX = os.pathconf("/", "PC_PATH_MAX") if hasattr(os, "pathconf") else 4096
 
 
-@dataclasses.dataclass(frozen=True)
+# Plain classes: importing dataclasses or typing costs more than a check
+# of a small tree.
 class Place:
-    path: str
-    line: int
-    column: int
-    message: str
+    """A further place of a problem: (path, line, column, message)."""
+
+    __slots__ = ("path", "line", "column", "message")
+
+    def __init__(self, path, line, column, message):
+        self.path, self.line, self.column, self.message = path, line, column, message
 
 
-@dataclasses.dataclass(frozen=True)
 class Problem:
     """Why a path failed: a file that did not load (its place in the text
-    when the error has one, and the note the module wrote), or a directory
-    that could not be walked."""
+    when the error has one, what was expected there, the further places,
+    and the note the module wrote), or a directory that could not be walked."""
 
-    path: str
-    message: str
-    line: int | None = None
-    column: int | None = None
-    expected: tuple[str, ...] = ()
-    related: tuple[Place, ...] = ()
-    note: str | None = None
-    directory: bool = False
+    __slots__ = ("path", "message", "line", "column", "expected", "related", "note", "directory")
+
+    def __init__(self, path, message, line=None, column=None, expected=(), related=(), note=None,
+                 directory=False):
+        self.path, self.message, self.line, self.column = path, message, line, column
+        self.expected, self.related, self.note, self.directory = expected, related, note, directory
 
 
-@dataclasses.dataclass(frozen=True)
 class Loaded:
-    path: str
-    fidl: object
+    __slots__ = ("path", "fidl")
+
+    def __init__(self, path, fidl):
+        self.path, self.fidl = path, fidl
 
 
 class UsageError(Exception):

@@ -4,12 +4,10 @@ Exit status 0 when every file loads, 1 when any fails, 2 for a usage error
 (argparse's own, or a path that does not exist).
 """
 import argparse
-import importlib.metadata
-import json
 import os
 import sys
 
-from velmora_cli import dump, files, outline, report
+from velmora_cli import files, outline, report
 from velmora_cli.shown import shown
 
 EXAMPLES = """\
@@ -27,11 +25,22 @@ Exit status: 0 when every file loads, 1 when any fails, 2 for a usage error.
 """
 
 
-def version():
-    try:
-        return importlib.metadata.version("velmora")
-    except importlib.metadata.PackageNotFoundError:
-        return "unknown"
+class VersionAction(argparse.Action):
+    """--version; the metadata is read only when asked, as importing it
+    costs more than a check of a small tree."""
+
+    def __init__(self, option_strings, dest, **kwargs):
+        super().__init__(option_strings, dest, nargs=0, help="print the version and exit")
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        import importlib.metadata
+
+        try:
+            version = importlib.metadata.version("velmora")
+        except importlib.metadata.PackageNotFoundError:
+            version = "unknown"
+        sys.stdout.write(f"velmora {version}\n")
+        parser.exit()
 
 
 def parser():
@@ -49,7 +58,7 @@ def parser():
         epilog=EXAMPLES,
         formatter_class=argparse.RawDescriptionHelpFormatter,
     )
-    top.add_argument("--version", action="version", version=f"velmora {version()}")
+    top.add_argument("--version", action=VersionAction)
     commands = top.add_subparsers(dest="command", required=True, metavar="COMMAND")
     paths = {"nargs": "+", "metavar": "PATH", "help": "a .fidl file, or a directory to walk"}
 
@@ -182,16 +191,30 @@ def run_outline(arguments, output):
 
 
 def run_dump(arguments, output):
+    import gc
+
+    from velmora_cli import dump
+
     models = []
     for loaded in loaded_files(arguments, output):
         for item in loaded:
             if arguments.format == "json":
-                models.append(dump.model(item.fidl))
+                # Millions of new dicts and lists, none in a cycle: the
+                # collector's passes over them would cost more than the dump.
+                collecting = gc.isenabled()
+                gc.disable()
+                try:
+                    models.append(dump.model(item.fidl))
+                finally:
+                    if collecting:
+                        gc.enable()
             else:
                 # The record dump escapes what it quotes; each line is made
                 # safe all the same.
                 output.line("\n".join(shown(text) for text in str(item.fidl).split("\n")))
     if arguments.format == "json":
+        import json
+
         # ASCII only, so no character reaches a terminal raw.
         output.line(json.dumps(models))
     return 1 if output.failed else 0

@@ -1,15 +1,15 @@
 """How the check reports its problems: text in the form compilers use,
 one JSON array, or GitHub Actions workflow commands; and the summary."""
-import json
-import re
-
 from velmora_cli.shown import shown
 
 # A note shows each place as "name:line:column: what", then, unless the
 # place is an empty last line, the line indented by four blanks and a
 # caret under the column.
 _INDENT = "    "
-_CARET_LINE = re.compile(r"    [ \t]*\^")
+
+
+def _is_caret_line(line):
+    return line.startswith(_INDENT) and line.endswith("^") and not line[:-1].strip(" \t")
 
 
 class Paint:
@@ -60,7 +60,7 @@ def _excerpts(note, places):
     while at < len(lines):
         at += 1  # the place line
         pair = lines[at : at + 2]
-        if len(pair) == 2 and pair[0].startswith(_INDENT) and _CARET_LINE.fullmatch(pair[1]):
+        if len(pair) == 2 and pair[0].startswith(_INDENT) and _is_caret_line(pair[1]):
             found.append(pair)
             at += 2
         else:
@@ -105,6 +105,8 @@ def json_object(problem):
 
 def json_text(problems):
     """The JSON array; ASCII only, so no character reaches a terminal raw."""
+    import json
+
     return json.dumps([json_object(p) for p in problems], indent=2, ensure_ascii=True)
 
 

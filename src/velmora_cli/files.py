@@ -181,7 +181,9 @@ class _Sink:
 
 class quiet_stdout:
     """sys.stdout sent to a sink while the library loads, restored however
-    the block ends. The tool itself writes to the stream it saved."""
+    the block ends. The tool itself writes to the stream it saved. The
+    command owns the process's stdout while it runs: it is the program, and
+    starts no threads that could print."""
 
     def __enter__(self):
         self._saved = sys.stdout

@@ -143,13 +143,14 @@ def run_check(arguments, output):
     problems = []
     checked = failed_files = failed_directories = 0
     for item in files.load_all(arguments.paths):
-        if isinstance(item, files.Problem) and item.directory:
+        if isinstance(item, files.Loaded):
+            checked += 1
+            continue
+        if item.directory:
             failed_directories += 1
         else:
             checked += 1
-        if not isinstance(item, files.Problem):
-            continue
-        failed_files += not item.directory
+            failed_files += 1
         if arguments.format == "text":
             for text in report.text_block(item, paint):
                 output.line(text)

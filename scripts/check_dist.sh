@@ -64,7 +64,7 @@ for run in "${runs[@]}"; do
     place=$work/$name
     mkdir -p "$place"
     if ! "$python" -m venv "$place/venv" \
-        || ! "$place/venv/bin/python" -m pip install --quiet --upgrade pip $(test_packages_for "$name") \
+        || ! "$place/venv/bin/python" -m pip install --quiet --upgrade --prefer-binary pip $(test_packages_for "$name") \
         || ! "$place/venv/bin/python" -m pip install --quiet --no-deps --no-index "$repository/$wheel"; then
         failed+=("$name (installing)")
         continue

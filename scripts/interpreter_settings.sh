@@ -12,7 +12,10 @@ mypy_for() {
 # What the Python tests need installed beside the module: pytest, jsonschema
 # (the dump's schema; the command itself uses the standard library only) and
 # mypy for the stub checks, which skip under emulation (the aarch64 run),
-# where they would take minutes and run natively already.
+# where they would take minutes and run natively already. Install them with
+# pip's --prefer-binary: a newest release without a wheel for the
+# interpreter (jsonschema's rpds-py on 3.13t) would be built from sources
+# that need a Rust toolchain and its registry.
 test_packages_for() {
     case $1 in
         *-aarch64) echo "pytest jsonschema" ;;

@@ -25,7 +25,7 @@ if [ "$what" != installed ]; then
     fi
     # The venv's own pip, and what is missing only.
     # shellcheck disable=SC2086
-    "$venv/bin/python" -m pip install --quiet $packages
+    "$venv/bin/python" -m pip install --quiet --prefer-binary $packages
 fi
 
 filters=(-W error)

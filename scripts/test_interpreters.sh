@@ -51,7 +51,7 @@ for name in "${names[@]}"; do
         fi
     fi
     # shellcheck disable=SC2046
-    if ! "$venv/bin/python" -m pip install --quiet --upgrade pip $(test_packages_for "$name"); then
+    if ! "$venv/bin/python" -m pip install --quiet --upgrade --prefer-binary pip $(test_packages_for "$name"); then
         failed+=("$name (installing $(test_packages_for "$name"))")
         continue
     fi

@@ -7,7 +7,7 @@
 # Every wheel is built from the sdist, so that it is known to build. Each is
 # repaired by auditwheel, which must find nothing to copy in (the C++ runtime
 # is linked into the module), and must hold the module, the type stubs and
-# the licence. The abi3 wheels are built with CPython 3.13: a module built on
+# the licence, and the command-line tool with its console script. The abi3 wheels are built with CPython 3.13: a module built on
 # a later version is named for that version's loader, which 3.13 refuses.
 # The free-threaded interpreter comes from scripts/build_interpreters.sh
 # (built when its cache lacks it). The aarch64 wheel is cross-compiled with
@@ -67,6 +67,9 @@ required_members=(
     '^velmora\.(abi3|cpython-[0-9]+t?-[^/]*)\.so$'
     '^velmora-stubs/__init__\.pyi$'
     '^velmora-[^/]*\.dist-info/licenses/LICENSE$'
+    '^velmora-[^/]*\.dist-info/entry_points\.txt$'
+    '^velmora_cli/main\.py$'
+    '^velmora_cli/dump\.schema\.json$'
 )
 
 wheel_members() {

@@ -57,18 +57,14 @@ for run in "${runs[@]}"; do
     fi
     say "$(basename "$wheel") on $name ($python${chroot:+ in the chroot $chroot})"
     if [ -n "$chroot" ]; then
-        # Under emulation mypy's stub checks take minutes, and they run
-        # natively already: only pytest there.
-        packages="pytest $(mypy_for "$name")"
-        [[ $name != *-aarch64 ]] || packages=pytest
-        suite_in_chroot "check-$name" "$chroot" "$python" "$wheel" "$packages" \
+        suite_in_chroot "check-$name" "$chroot" "$python" "$wheel" "$(test_packages_for "$name")" \
             "$(warning_filters_for "$name")" || failed+=("$name (tests in $chroot)")
         continue
     fi
     place=$work/$name
     mkdir -p "$place"
     if ! "$python" -m venv "$place/venv" \
-        || ! "$place/venv/bin/python" -m pip install --quiet --upgrade pip pytest "$(mypy_for "$name")" \
+        || ! "$place/venv/bin/python" -m pip install --quiet --upgrade --prefer-binary pip $(test_packages_for "$name") \
         || ! "$place/venv/bin/python" -m pip install --quiet --no-deps --no-index "$repository/$wheel"; then
         failed+=("$name (installing)")
         continue
@@ -88,6 +84,7 @@ import pathlib, sys, velmora
 where = pathlib.Path(velmora.__file__).resolve()
 assert where.is_relative_to(pathlib.Path(sys.prefix).resolve()), where
 print("check_dist: velmora from", where)' \
+        && (cd "$repository" && "$place/venv/bin/velmora" check examples/project) \
         && VELMORA_REPOSITORY="$repository" PYTHONNOUSERSITE=1 \
             "$place/venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${filters[@]}" tests); then
         failed+=("$name (tests)")

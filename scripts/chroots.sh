@@ -175,6 +175,15 @@ install_from_host() {
         --python-version "$version" --only-binary=:all: $packages "$wheel" || return 1
     # Named by their paths inside the chroot in tracebacks.
     "$PYTHON313" -m compileall -q -j 2 -s "$root" -p / "$site" >/dev/null
+    # The console scripts (velmora) go where a venv keeps them, started by
+    # the venv's interpreter rather than the host's that installed them.
+    local script
+    for script in "$site"/bin/*; do
+        [ -f "$script" ] || continue
+        sed "1s|^#!.*|#!$venv/bin/python|" "$script" >"$root$venv/bin/$(basename "$script")"
+        chmod +x "$root$venv/bin/$(basename "$script")"
+    done
+    rm -rf "$site/bin"
 }
 
 # Runs the Python tests on interpreter NAME (PYTHON in CHROOT) through

@@ -25,7 +25,7 @@ if [ "$what" != installed ]; then
     fi
     # The venv's own pip, and what is missing only.
     # shellcheck disable=SC2086
-    "$venv/bin/python" -m pip install --quiet $packages
+    "$venv/bin/python" -m pip install --quiet --prefer-binary $packages
 fi
 
 filters=(-W error)
@@ -50,4 +50,6 @@ import pathlib, sys, velmora
 where = pathlib.Path(velmora.__file__).resolve()
 assert where.is_relative_to(pathlib.Path(sys.prefix).resolve()), where
 print("velmora from", where)'
+# The command the wheel installs, on the example project.
+(cd "$checkout" && "$venv/bin/velmora" check examples/project)
 exec "$venv/bin/python" -m pytest -q -rs -p no:cacheprovider "${filters[@]}" tests

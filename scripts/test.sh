@@ -30,7 +30,7 @@ else
     echo "format check skipped: no clang-format-19 (Debian: clang-format-19)"
 fi
 
-make_venv pytest mypy
+make_venv pytest mypy jsonschema
 .venv/bin/python -m pip install --quiet . -C cmake.define.VELMORA_WERROR=ON
 
 build=build/tests
@@ -55,3 +55,4 @@ fi
 
 # The benchmark's smallest case, to keep the tool working (no time limit).
 .venv/bin/python bench/bench.py --quick --output build/bench-quick.json >/dev/null
+.venv/bin/python bench/cli_bench.py --quick --output build/cli-bench-quick.json >/dev/null

@@ -37,7 +37,7 @@ for name in "${names[@]}"; do
     read -r name python chroot <<<"$line"
     echo "== $name: $python${chroot:+ in the chroot $chroot}"
     if [ -n "$chroot" ]; then
-        suite_in_chroot "$name" "$chroot" "$python" source "pytest $(mypy_for "$name")" \
+        suite_in_chroot "$name" "$chroot" "$python" source "$(test_packages_for "$name")" \
             "$(warning_filters_for "$name")" || failed+=("$name (in $chroot)")
         continue
     fi
@@ -50,8 +50,9 @@ for name in "${names[@]}"; do
             continue
         fi
     fi
-    if ! "$venv/bin/python" -m pip install --quiet --upgrade pip pytest "$(mypy_for "$name")"; then
-        failed+=("$name (installing pytest and $(mypy_for "$name"))")
+    # shellcheck disable=SC2046
+    if ! "$venv/bin/python" -m pip install --quiet --upgrade --prefer-binary pip $(test_packages_for "$name"); then
+        failed+=("$name (installing $(test_packages_for "$name"))")
         continue
     fi
     if ! "$venv/bin/python" -m pip install --quiet . -C cmake.define.VELMORA_WERROR=ON; then

@@ -271,7 +271,7 @@ std::vector<std::string> shown_expectations(const std::vector<parser::Expectatio
 }
 
 ErrorDetails unreadable_file_details(std::string filename) {
-    return {escaped_path(filename) + ": this file could not be read", std::nullopt, std::move(filename)};
+    return {escaped_path(filename) + ": this file could not be read", std::nullopt, std::move(filename), {}};
 }
 
 std::string_view note_name(const std::optional<std::string>& filename) {
@@ -308,6 +308,9 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
     if (further) {
         details.note += '\n';
         details.note += placed_note(note_name(filename), text, further->position, further->what);
+        const TextPlace further_place = place_in(text, further->position);
+        details.related.push_back(
+            {further_place.index, further_place.line, further_place.column, std::move(further->what)});
     }
     details.place = ErrorDetails::Place{at.place.index, at.place.line, at.place.column, std::move(expected)};
     details.filename = std::move(filename);
@@ -337,9 +340,15 @@ std::optional<ErrorDetails> model_error_details(const FidlError& error, std::opt
     const std::string_view name = note_name(filename);
     ErrorDetails details;
     details.note = placed_note(name, text, *here, what_is_here(error.kind(), origin->here));
+    const TextPlace place = place_in(text, *here);
+    details.place = ErrorDetails::Place{place.index, place.line, place.column, {}};
     if (const std::optional<std::size_t> first = offset_in(text, origin->first)) {
+        constexpr std::string_view first_what = "first defined here";
         details.note += '\n';
-        details.note += placed_note(name, text, *first, "first defined here");
+        details.note += placed_note(name, text, *first, first_what);
+        const TextPlace first_place = place_in(text, *first);
+        details.related.push_back({first_place.index, first_place.line, first_place.column,
+                                   std::string(first_what)});
     }
     details.filename = std::move(filename);
     return details;

@@ -35,8 +35,9 @@ struct IoError {
 };
 
 // What helps a person find the fault, beside the fixed message: a note
-// for the traceback and, for a refused text, where it fails as Python
-// counts (characters, lines and columns from 1) and what was expected there.
+// for the traceback and, for an error placed in its text, where it lies as
+// Python counts (characters, lines and columns from 1), what a refused text
+// expected there, and the further places the note shows.
 struct ErrorDetails {
     struct Place {
         std::size_t index;
@@ -44,10 +45,19 @@ struct ErrorDetails {
         std::size_t column;
         std::vector<std::string> expected;
     };
+    // A further place the note shows, such as the first definition of a
+    // repeated name, with what it shows there.
+    struct Related {
+        std::size_t index;
+        std::size_t line;
+        std::size_t column;
+        std::string message;
+    };
     std::string note;
     std::optional<Place> place;
     // The file's name as messages show it; nothing for a text in memory.
     std::optional<std::string> filename;
+    std::vector<Related> related;
 };
 
 class FidlError {

@@ -18,6 +18,30 @@ bool set_attribute(PyObject* error, const char* name, const Ref& value) {
     return value && PyObject_SetAttrString(error, name, value.get()) == 0;
 }
 
+// The further places as (filename, pos, lineno, colno, message) tuples,
+// in the note's order; empty when the note shows one place.
+Ref related_places(const collect::ErrorDetails& details, const Ref& filename) {
+    Ref related = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(details.related.size())));
+    if (!related) {
+        return related;
+    }
+    for (std::size_t i = 0; i < details.related.size(); ++i) {
+        const collect::ErrorDetails::Related& place = details.related[i];
+        Ref message = text_object(place.message);
+        if (!message) {
+            return message;
+        }
+        Ref item = Ref::steal(Py_BuildValue("(OnnnO)", filename.get(), static_cast<Py_ssize_t>(place.index),
+                                            static_cast<Py_ssize_t>(place.line),
+                                            static_cast<Py_ssize_t>(place.column), message.get()));
+        if (!item) {
+            return item;
+        }
+        PyTuple_SetItem(related.get(), static_cast<Py_ssize_t>(i), item.release());
+    }
+    return related;
+}
+
 bool set_place(PyObject* error, const collect::ErrorDetails& details) {
     const collect::ErrorDetails::Place& place = *details.place;
     Ref expected = Ref::steal(PyTuple_New(static_cast<Py_ssize_t>(place.expected.size())));
@@ -35,7 +59,8 @@ bool set_place(PyObject* error, const collect::ErrorDetails& details) {
     return set_attribute(error, "pos", Ref::steal(PyLong_FromSize_t(place.index))) &&
            set_attribute(error, "lineno", Ref::steal(PyLong_FromSize_t(place.line))) &&
            set_attribute(error, "colno", Ref::steal(PyLong_FromSize_t(place.column))) &&
-           set_attribute(error, "filename", filename) && set_attribute(error, "expected", expected);
+           set_attribute(error, "filename", filename) && set_attribute(error, "expected", expected) &&
+           set_attribute(error, "related", related_places(details, filename));
 }
 
 bool add_note(PyObject* error, std::string_view note) {

@@ -1,8 +1,9 @@
 // The details of a failed load on its ValueError: a note that every
-// traceback shows (PEP 678), and for a refused text the attributes that
-// json.JSONDecodeError also carries, `pos`, `lineno` and `colno`, with
-// `filename` and `expected`. No class of its own: programs read them off
-// the ValueError they catch.
+// traceback shows (PEP 678), and for an error placed in its text the
+// attributes that json.JSONDecodeError also carries, `pos`, `lineno` and
+// `colno`, with `filename`, `expected` (empty but for a refused text) and
+// `related`, the further places the note shows. No class of its own:
+// programs read them off the ValueError they catch.
 #pragma once
 
 #include "collect/errors.hpp"

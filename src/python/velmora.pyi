@@ -1,5 +1,12 @@
 # Type stubs for the velmora extension module, written by scripts/gen_stubs.py
 # from the module's own docstrings.
+#
+# A ValueError of a load whose error lies at a place in its text carries,
+# beside its note: pos, lineno, colno (int), filename (str | None), expected
+# (tuple[str, ...], what a refused text could have held there) and related
+# (tuple[tuple[str | None, int, int, int, str], ...]): each further place the
+# note shows, such as the first definition of a repeated name, as
+# (filename, pos, lineno, colno, message).
 import os
 import pathlib
 from typing import final

@@ -189,5 +189,33 @@ TEST(ErrorNotes, ExpectedItemsAreQuotedAndListedAsAHandful) {
     EXPECT_EQ(at_end.place->expected, std::vector<std::string>{"\"}\""});
 }
 
+TEST(ErrorNotes, ModelErrorsCarryTheirPlaceAndTheFirstDefinition) {
+    // "x" defined on line 2 (column 2, after a two-byte character), again on line 3.
+    const std::string text = "s {\n\xC3\xA9x\n  x\n}";
+    const std::string_view view = text;
+    const FidlError repeated =
+        FidlError::duplicate_field("x").found_at(view.substr(10, 1), view.substr(6, 1));
+    const std::optional<ErrorDetails> details = model_error_details(repeated, std::string("f.fidl"), text);
+    ASSERT_TRUE(details.has_value());
+    ASSERT_TRUE(details->place.has_value());
+    EXPECT_EQ((std::vector<std::size_t>{details->place->index, details->place->line, details->place->column}),
+              (std::vector<std::size_t>{9, 3, 3}));
+    EXPECT_TRUE(details->place->expected.empty());
+    EXPECT_EQ(details->filename, "f.fidl");
+    ASSERT_EQ(details->related.size(), 1U);
+    const ErrorDetails::Related& first = details->related[0];
+    EXPECT_EQ((std::vector<std::size_t>{first.index, first.line, first.column}),
+              (std::vector<std::size_t>{5, 2, 2}));
+    EXPECT_EQ(first.message, "first defined here");
+    EXPECT_NE(details->note.find("f.fidl:2:2: first defined here"), std::string::npos);
+
+    // An error with one place has no further ones.
+    const FidlError number = FidlError::integer_conversion("x").found_at(view.substr(10, 1));
+    const std::optional<ErrorDetails> alone = model_error_details(number, std::nullopt, text);
+    ASSERT_TRUE(alone.has_value() && alone->place.has_value());
+    EXPECT_EQ(alone->place->line, 3U);
+    EXPECT_TRUE(alone->related.empty());
+}
+
 }  // namespace
 }  // namespace velmora::collect

@@ -8,7 +8,7 @@ import pytest
 
 import velmora
 
-ATTRIBUTES = ("pos", "lineno", "colno", "filename", "expected")
+ATTRIBUTES = ("pos", "lineno", "colno", "filename", "expected", "related")
 MEMBERS = ('"method"', '"typedef"', '"struct"', '"attribute"', '"enumeration"', '"}"')
 LONG_LINE = "  attribute UInt32 " + "a" * 150 + " ! " + "b" * 150
 
@@ -113,6 +113,7 @@ def test_refused_text_gets_its_place_and_what_was_expected(case, capsys):
     assert (error.pos, error.lineno, error.colno) == (pos, lineno, colno)
     assert error.expected == expected
     assert error.filename is None
+    assert error.related == ()
     # pos is an index into the str, as json.JSONDecodeError's is.
     assert text[:pos].count("\n") + 1 == lineno
     assert pos - (text.rfind("\n", 0, pos) + 1) + 1 == colno
@@ -231,15 +232,34 @@ MODEL_ERRORS = {
 }
 
 
-@pytest.mark.parametrize("text, message, note", MODEL_ERRORS.values(), ids=MODEL_ERRORS.keys())
-def test_model_error_is_placed_in_the_text(text, message, note, capsys):
+# (pos, lineno, colno) of the place the note shows first, and those of the
+# further ones, for each of MODEL_ERRORS.
+MODEL_ERROR_PLACES = {
+    "duplicate method": ((49, 4, 10), [(35, 3, 10)]),
+    "duplicate field": ((67, 5, 12), [(54, 4, 11)]),
+    "number past 32 bits": ((44, 3, 19), []),
+    "unnamed type collection": ((12, 2, 1), []),
+}
+
+
+@pytest.mark.parametrize("name", MODEL_ERRORS)
+def test_model_error_is_placed_in_the_text(name, capsys):
+    text, message, note = MODEL_ERRORS[name]
     with pytest.raises(ValueError) as raised:
         velmora.FidlFile.new_from_string(text)
     error = raised.value
     assert capsys.readouterr().out == ""
     assert str(error).startswith(message)
     assert error.__notes__ == [note]
-    assert not any(hasattr(error, a) for a in ATTRIBUTES)
+    here, further = MODEL_ERROR_PLACES[name]
+    assert (error.pos, error.lineno, error.colno) == here
+    assert (error.filename, error.expected) == (None, ())
+    assert error.related == tuple((None, *place, "first defined here") for place in further)
+    # The attributes agree with the note's places and with the text.
+    for pos, lineno, colno in [here, *further]:
+        assert f"<string>:{lineno}:{colno}: " in note
+        assert text[:pos].count("\n") + 1 == lineno
+        assert pos - (text.rfind("\n", 0, pos) + 1) + 1 == colno
 
 
 def test_project_notes_name_the_file(write_file, tmp_path, capsys):
@@ -259,6 +279,8 @@ def test_project_notes_name_the_file(write_file, tmp_path, capsys):
         "      attribute UInt8 x\n"
         "                      ^"
     ]
+    assert (error.filename, error.lineno, error.colno) == (path, 4, 19)
+    assert error.related == ((path, 42, 3, 19, "first defined here"),)
 
 
 def test_project_refusal_and_unreadable_file_name_the_file(write_file, tmp_path, capsys):
@@ -278,6 +300,7 @@ def test_project_refusal_and_unreadable_file_name_the_file(write_file, tmp_path,
         'Could not read file: Error { kind: InvalidData, message: "stream did not contain valid UTF-8" }',
     )
     assert raised.value.__notes__ == [f"{path}: this file could not be read"]
+    assert not any(hasattr(raised.value, a) for a in ATTRIBUTES)
 
 
 def test_accepted_text_and_other_errors_carry_nothing(capsys):

@@ -1,0 +1,224 @@
+"""The files a command works on, and the outcome of loading each on its own.
+
+A directory is walked as velmora.load_fidl_project walks it: depth first,
+entries in the order the system lists them, links followed, a directory
+met again on the way down left out, and every name ending in ".fidl" (with
+something before the dot) that is not a directory taken. Unlike the
+project load, a failure ends nothing: an unlistable directory or a path too
+long is a problem of its own, and every file is loaded by itself.
+"""
+import errno
+import os
+import stat
+import sys
+
+import velmora
+
+# The system refuses a path of this many bytes or more (the limit counts
+# the terminating NUL), whatever lies at its end.
+PATH_MAX = os.pathconf("/", "PC_PATH_MAX") if hasattr(os, "pathconf") else 4096
+
+
+# Plain classes: importing dataclasses or typing costs more than a check
+# of a small tree.
+class Place:
+    """A further place of a problem: (path, line, column, message)."""
+
+    __slots__ = ("path", "line", "column", "message")
+
+    def __init__(self, path, line, column, message):
+        self.path, self.line, self.column, self.message = path, line, column, message
+
+
+class Problem:
+    """Why a path failed: a file that did not load (its place in the text
+    when the error has one, what was expected there, the further places,
+    and the note the module wrote), or a directory that could not be walked."""
+
+    __slots__ = ("path", "message", "line", "column", "expected", "related", "note", "directory")
+
+    def __init__(self, path, message, line=None, column=None, expected=(), related=(), note=None,
+                 directory=False):
+        self.path, self.message, self.line, self.column = path, message, line, column
+        self.expected, self.related, self.note, self.directory = expected, related, note, directory
+
+
+class Loaded:
+    __slots__ = ("path", "fidl")
+
+    def __init__(self, path, fidl):
+        self.path, self.fidl = path, fidl
+
+
+class UsageError(Exception):
+    """A path given on the command line that does not exist."""
+
+
+def system_text(error):
+    """An OSError as the module words them: "Permission denied (os error 13)"."""
+    return f"{os.strerror(error.errno)} (os error {error.errno})"
+
+
+def has_fidl_extension(name):
+    dot = name.rfind(".")
+    return dot > 0 and name[dot + 1 :] == "fidl"
+
+
+def too_long(path):
+    return len(os.fsencode(path)) >= PATH_MAX
+
+
+def joined(directory, name):
+    return directory + name if directory.endswith("/") else directory + "/" + name
+
+
+def _is_directory(entry):
+    """The entry is a directory, links followed; nothing it cannot stat is."""
+    try:
+        return entry.is_dir(follow_symlinks=True)
+    except OSError:
+        return False
+
+
+def _directory_identity(path):
+    try:
+        status = os.stat(path)
+    except (OSError, ValueError):
+        return None
+    return (status.st_dev, status.st_ino) if stat.S_ISDIR(status.st_mode) else None
+
+
+def _listing(path):
+    """(name, is a directory) of the entries that matter, or the OSError."""
+    try:
+        with os.scandir(path) as entries:
+            found = []
+            for entry in entries:
+                # Known not to be a directory (nor a link): no stat needed.
+                maybe_directory = entry.is_symlink() or entry.is_dir(follow_symlinks=False)
+                if not maybe_directory and not has_fidl_extension(entry.name):
+                    continue
+                found.append((entry.name, maybe_directory and _is_directory(entry)))
+            return found
+    except OSError as error:
+        return error
+
+
+def walk(root):
+    """The .fidl files below `root`, as paths joined onto it, and Problems."""
+    if too_long(root):
+        yield Problem(root, system_text(OSError(errno.ENAMETOOLONG, "")))
+        return
+    identity = _directory_identity(root)
+    if identity is None:
+        return
+    descent = [identity]
+    # One list of entries per level; the level's path, and its identity on
+    # the descent.
+    listing = _listing(root)
+    if isinstance(listing, OSError):
+        yield Problem(root, system_text(listing), directory=True)
+        return
+    levels = [(root, iter(listing))]
+    while levels:
+        directory, entries = levels[-1]
+        entry = next(entries, None)
+        if entry is None:
+            levels.pop()
+            descent.pop()
+            continue
+        name, is_directory = entry
+        path = joined(directory, name)
+        if (is_directory or has_fidl_extension(name)) and too_long(path):
+            yield Problem(path, system_text(OSError(errno.ENAMETOOLONG, "")), directory=is_directory)
+            continue
+        if not is_directory:
+            yield path
+            continue
+        identity = _directory_identity(path)
+        if identity is None or identity in descent:
+            continue
+        listing = _listing(path)
+        if isinstance(listing, OSError):
+            yield Problem(path, system_text(listing), directory=True)
+            continue
+        descent.append(identity)
+        levels.append((path, iter(listing)))
+
+
+def check_exist(arguments):
+    """Raises UsageError for the first path given that does not exist."""
+    for argument in arguments:
+        try:
+            os.stat(argument)
+        except FileNotFoundError:
+            raise UsageError(f"no such file or directory: {argument}") from None
+        except NotADirectoryError:
+            raise UsageError(f"not a directory on the way to: {argument}") from None
+        except (OSError, ValueError):
+            pass  # reported with the path: too long, no permission, a NUL
+
+
+def paths_of(arguments):
+    """The files of every argument, in order: a directory walked, a file
+    as it is, and Problems of the walks."""
+    for argument in arguments:
+        if _directory_identity(argument) is not None or too_long(argument):
+            yield from walk(argument)
+        else:
+            yield argument
+
+
+class _Sink:
+    """Where the module's "Failed with : ..." line goes instead of stdout."""
+
+    def write(self, text):
+        return len(text)
+
+    def flush(self):
+        pass
+
+
+class quiet_stdout:
+    """sys.stdout sent to a sink while the library loads, restored however
+    the block ends. The tool itself writes to the stream it saved. The
+    command owns the process's stdout while it runs: it is the program, and
+    starts no threads that could print."""
+
+    def __enter__(self):
+        self._saved = sys.stdout
+        sys.stdout = _Sink()
+        return self._saved
+
+    def __exit__(self, *exc):
+        sys.stdout = self._saved
+        return False
+
+
+def _problem_of(path, error):
+    notes = getattr(error, "__notes__", None) or [None]
+    message = str(error.args[0]) if error.args else str(error)
+    if getattr(error, "lineno", None) is None:
+        return Problem(path, message, note=notes[0])
+    related = tuple(Place(p[0] if p[0] is not None else path, p[2], p[3], p[4]) for p in error.related)
+    return Problem(path, message, error.lineno, error.colno, tuple(error.expected), related, notes[0])
+
+
+def load(path):
+    """A Loaded file or the Problem that kept it from loading."""
+    try:
+        return Loaded(path, velmora.FidlFile(path))
+    except UnicodeEncodeError:
+        # The module takes paths as text: a name whose bytes are not UTF-8
+        # cannot be passed to it.
+        return Problem(path, "the file name is not valid UTF-8, which velmora cannot open")
+    except MemoryError as error:
+        return Problem(path, str(error) or "out of memory")
+    except ValueError as error:
+        return _problem_of(path, error)
+
+
+def load_all(arguments):
+    """Loaded files and Problems, one for each file or failed directory."""
+    for item in paths_of(arguments):
+        yield item if isinstance(item, Problem) else load(item)

@@ -309,8 +309,8 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
         details.note += '\n';
         details.note += placed_note(note_name(filename), text, further->position, further->what);
         const TextPlace further_place = place_in(text, further->position);
-        details.related.push_back(
-            {further_place.index, further_place.line, further_place.column, std::move(further->what)});
+        details.related.push_back({further_place.index, further_place.line, further_place.column,
+                                   std::move(further->what)});
     }
     details.place = ErrorDetails::Place{at.place.index, at.place.line, at.place.column, std::move(expected)};
     details.filename = std::move(filename);

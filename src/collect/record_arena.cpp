@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/large_memory.hpp"
+
 namespace velmora::collect {
 
 void* RecordArena::take_from_new_block(std::size_t bytes) {
     // Blocks grow with the model, so a large one takes few; a list larger
     // than the next step gets a block of its own size.
     const std::size_t wanted = std::max(next_block_bytes_, bytes + sizeof(Block));
-    void* memory = std::malloc(wanted);
+    // A large block is mapped in huge pages: the allocator would map it in
+    // small ones, and faulting those in cost a fresh process more than the
+    // build itself. Only the pages written are ever taken.
+    void* memory = wanted >= large_block_bytes ? map_large_block(wanted) : std::malloc(wanted);
     if (memory == nullptr) {
         throw std::bad_alloc();
     }
@@ -28,7 +33,11 @@ void* RecordArena::take_from_new_block(std::size_t bytes) {
 void RecordArena::release() noexcept {
     while (last_ != nullptr) {
         Block* previous = last_->previous;
-        std::free(last_);
+        if (last_->bytes >= large_block_bytes) {
+            unmap_large_block(last_, last_->bytes);
+        } else {
+            std::free(last_);
+        }
         last_ = previous;
     }
     next_ = end_ = nullptr;

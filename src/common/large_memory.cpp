@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace velmora {
 
@@ -98,6 +100,39 @@ void free_block(Block block) noexcept {
         unmap_large_block(block.data, block.bytes);
     } else {
         std::free(block.data);
+    }
+}
+
+namespace {
+// Guards every KeptMapping: a model may be freed on any thread.
+std::mutex kept_mappings;
+}  // namespace
+
+Block KeptMapping::take(std::size_t bytes) {
+    const std::size_t length = round_up(bytes, huge_page);
+    {
+        const std::lock_guard lock(kept_mappings);
+        // A kept block more than twice the length would hold pages the new
+        // user never needs.
+        if (kept_.data != nullptr && kept_.bytes >= length && kept_.bytes / 2 <= length) {
+            return std::exchange(kept_, Block{});
+        }
+    }
+    return {map_large_block(length), length};
+}
+
+void KeptMapping::give_back(Block block) noexcept {
+    if (block.data == nullptr) {
+        return;
+    }
+    if (block.bytes <= most_bytes_) {
+        const std::lock_guard lock(kept_mappings);
+        if (block.bytes > kept_.bytes) {
+            std::swap(block, kept_);
+        }
+    }
+    if (block.data != nullptr) {
+        unmap_large_block(block.data, block.bytes);
     }
 }
 

@@ -110,12 +110,15 @@ TEST(KeptMapping, HandsTheKeptBlockOnlyToATakeOfAboutItsSize) {
         std::size_t taken;
         bool reused;
     } cases[] = {
-        {4 * mb, 3 * mb, true},    // rounded to the same huge pages
+        // Rounded to the same huge pages, or twice the length at most: reused.
+        {4 * mb, 3 * mb, true},
         {4 * mb, 4 * mb, true},
-        {8 * mb, 4 * mb, true},    // twice the length at most
-        {8 * mb, 2 * mb, false},   // would leave most of it unused
-        {4 * mb, 6 * mb, false},   // too small
-        {18 * mb, 18 * mb, false}, // past the bound: never kept
+        {8 * mb, 4 * mb, true},
+        // Most of it would stay unused, or it is too small.
+        {8 * mb, 2 * mb, false},
+        {4 * mb, 6 * mb, false},
+        // Past the bound: never kept.
+        {18 * mb, 18 * mb, false},
     };
     for (const Case& c : cases) {
         kept.give_back(marked(kept.take(c.given)));

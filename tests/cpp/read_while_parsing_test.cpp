@@ -13,8 +13,8 @@
 namespace velmora::collect {
 namespace {
 
-using parser::testing::Outcome;
 using parser::testing::capture_line;
+using parser::testing::Outcome;
 using parser::testing::parse_capturing;
 
 template <class R>
@@ -81,7 +81,8 @@ TEST(ReadWhileParsing, GivesWhatTheWholeTreeGives) {
     } cases[] = {
         {"a model", two_interfaces + "typeCollection T {\n  enumeration E { X = 1 }\n}\n"},
         {"imports and comments between parts",
-         "package p // here\nimport model \"m.fidl\"\n/* c */ import a.b.* from \"n.fidl\"\n\n" + two_interfaces},
+         "package p // here\nimport model \"m.fidl\"\n/* c */ import a.b.* from \"n.fidl\"\n\n" +
+             two_interfaces},
         {"a duplicate", two_interfaces + "interface A { }\n"},
         {"a duplicate, then a text that does not parse", two_interfaces + "interface A { }\ninterface {\n"},
         {"a build error, then a text that does not parse",
@@ -89,7 +90,8 @@ TEST(ReadWhileParsing, GivesWhatTheWholeTreeGives) {
         {"parts before the reader gives up, then the engine's build error",
          two_interfaces + "interface C {\n  enumeration E { X = " + deep_exponent() + " }\n}\n"},
         {"parts before the reader gives up, then a refusal",
-         two_interfaces + "interface A { }\ninterface C {\n  enumeration E { X = " + deep_exponent() + " }\n"},
+         two_interfaces + "interface A { }\ninterface C {\n  enumeration E { X = " + deep_exponent() +
+             " }\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_while_parsing(c.text), built_after_parsing(c.text)) << c.label;

@@ -33,6 +33,8 @@ CORPUS_DIR = os.environ.get("VELMORA_CORPUS_DIR")
 MB = 1_000_000
 SIZES = {"100KB": 100_000, "1MB": 1 * MB, "10MB": 10 * MB, "100MB": 100 * MB}
 PEER_MAX_BYTES = 10 * MB
+# The size whose first call in a fresh interpreter is set against warm calls.
+FIRST_CALL_SIZE = "10MB"
 SEED = 1
 PROJECT_FILES = 1000
 # The corpus files are small and a run takes under a millisecond, so its
@@ -144,9 +146,25 @@ def log_log_exponent(points):
 def best_of(measures):
     """The best times of several rounds; memory is the first round's."""
     best = dict(measures[0])
-    best["seconds"] = min(m["seconds"] for m in measures)
-    best["cpu_seconds"] = min(m["cpu_seconds"] for m in measures)
+    for key in ("seconds", "cpu_seconds", "first_seconds", "first_cpu_seconds", "warm_seconds",
+                "warm_cpu_seconds"):
+        values = [m[key] for m in measures if m.get(key) is not None]
+        best[key] = min(values) if values else None
     return best
+
+
+def first_call(measure):
+    """The first run of each fresh interpreter, as a measure of its own."""
+    first = dict(measure)
+    first["seconds"] = measure["first_seconds"]
+    first["cpu_seconds"] = measure["first_cpu_seconds"]
+    return first
+
+
+def floor_ratios(measure, floor):
+    """How many times its floor a measure takes (1.0: no more than it)."""
+    return {"seconds": measure["seconds"] / floor["seconds"],
+            "cpu": measure["cpu_seconds"] / max(floor["cpu_seconds"], 1e-6)}
 
 
 def summarise(measure):
@@ -174,7 +192,7 @@ def main():
     peer = peer_python(args.peer_python, install=not args.quick)
     cases = []
 
-    def compare(name, kind, argument, with_peer, repeats=1, theirs=None):
+    def compare(name, kind, argument, with_peer, repeats=1, theirs=None, floor_of=None):
         # The tools take turns, a fresh interpreter each, so that a slow
         # spell of the machine falls on both rather than on one.
         peer_runs = theirs is None and with_peer and peer
@@ -190,9 +208,24 @@ def main():
         if theirs:
             case["speed_ratio"] = theirs["seconds"] / ours["seconds"]
             case["cpu_ratio"] = theirs["cpu_seconds"] / max(ours["cpu_seconds"], 1e-6)
+        if floor_of is not None:
+            # This row is the floor of an earlier one: that row's time over
+            # this one's.
+            floor_of["against_floor"] = floor_ratios(floor_of["velmora"], ours)
         cases.append(case)
         print_row(case)
         return case
+
+    def first_call_row(of):
+        # The first call of each fresh interpreter against the warm calls
+        # that followed it in the same interpreters.
+        measure = summarise(first_call(of["velmora"]))
+        warm = dict(of["velmora"], seconds=of["velmora"]["warm_seconds"],
+                    cpu_seconds=of["velmora"]["warm_cpu_seconds"])
+        case = {"case": f"  {of['case']}, first call of a process", "velmora": measure, "pyfranca": None,
+                "against_floor": floor_ratios(measure, warm)}
+        cases.append(case)
+        print_row(case)
 
     print_header()
     sizes = {"100KB": SIZES["100KB"]} if args.quick else SIZES
@@ -201,6 +234,8 @@ def main():
         path = generated_file(size)
         case = compare(f"new_from_string {label}", "string", path, size <= PEER_MAX_BYTES, repeats_for(size))
         growth.append(case["velmora"])
+        if label == FIRST_CALL_SIZE:
+            first_call_row(case)
 
     report = {"cases": cases}
     if not args.quick:
@@ -222,7 +257,8 @@ def main():
             # the reading (its ratio is what a parser that cost nothing, fed
             # by Python's own reads, would reach).
             compare("  the same files only read, by Python", "read", both, False, CORPUS_REPEATS,
-                    theirs=files["pyfranca"])
+                    theirs=files["pyfranca"], floor_of=files)
+            print_floor(files)
         else:
             print("FidlFile(path) on the real corpus: skipped, VELMORA_CORPUS_DIR is not set", flush=True)
         compare(f"load_fidl_project, {PROJECT_FILES} files", "project", generated_project(), True, 3)
@@ -268,8 +304,10 @@ def write_chart_beside(report, output):
 def print_header():
     print("MB/s: wall clock, best of the runs; cpu: the same over the process's user+system time;")
     print("peak: growth of peak resident memory during the first run, bytes per input byte.\n")
-    print(f"{'case':<42} {'velmora':>24}  {'pyfranca':>24}  {'velmora/pyfranca':>17}")
-    print(f"{'':<42} {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'speed':>8}{'cpu':>9}")
+    print("time/floor: the first call against warm calls, FidlFile(path) against only reading the files.\n")
+    print(f"{'case':<42} {'velmora':>24}  {'pyfranca':>24}  {'velmora/pyfranca':>17}  {'time/floor':>17}")
+    print(f"{'':<42} {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'MB/s':>8}{'cpu':>8}{'peak':>8}  {'speed':>8}{'cpu':>9}"
+          f"  {'wall':>8}{'cpu':>9}")
 
 
 def print_row(case):
@@ -283,7 +321,21 @@ def print_row(case):
         ratio = f"{case['speed_ratio']:>7.1f}x{case['cpu_ratio']:>8.1f}x"
     else:
         ratio = f"{'-':>8}{'-':>9}"
-    print(f"{case['case']:<42} {cells(case['velmora'])}  {cells(case['pyfranca'])}  {ratio}", flush=True)
+    print(f"{case['case']:<42} {cells(case['velmora'])}  {cells(case['pyfranca'])}  {ratio}{floor_cells(case)}",
+          flush=True)
+
+
+def floor_cells(case):
+    against = case.get("against_floor")
+    if against is None:
+        return ""
+    return f"  {against['seconds']:>7.2f}x{against['cpu']:>8.2f}x"
+
+
+def print_floor(case):
+    # The row's ratio to its floor is known once the floor's row is measured.
+    print(f"{'  FidlFile(path) against only reading':<42} {'':>24}  {'':>24}  {'':>17}{floor_cells(case)}",
+          flush=True)
 
 
 if __name__ == "__main__":

@@ -3,10 +3,11 @@
     python case.py TOOL KIND ARGUMENT [REPEATS]
 
 TOOL is velmora or pyfranca; KIND is one of string, files, project, walk,
-or read: the listed files read and nothing more, with the four system calls
-any safe reader of a file makes (open, fstat, read, close), whatever TOOL.
-Prints one JSON object: the input size, the best time of REPEATS runs and
-the growth of the process's peak resident memory during the first run.
+or read: the listed files read and nothing more (os.open, os.read until it
+returns nothing, os.close), whatever TOOL. Prints one JSON object: the input
+size, the best time of REPEATS runs, the time of the first run and the best
+of the others apart (the first call of a fresh process against warm ones),
+and the growth of the process's peak resident memory during the first run.
 """
 import gc
 import json
@@ -43,10 +44,17 @@ def listed_paths(listing_path):
         return [line.rstrip("\n") for line in listing if line.strip()]
 
 
+# Chunks as large as Python's own buffered reads.
+READ_CHUNK = 64 * 1024
+
+
 def read_bytes(path):
-    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC | os.O_NONBLOCK)
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
     try:
-        return os.read(fd, os.fstat(fd).st_size + 1)
+        chunks = []
+        while chunk := os.read(fd, READ_CHUNK):
+            chunks.append(chunk)
+        return b"".join(chunks)
     finally:
         os.close(fd)
 
@@ -185,18 +193,24 @@ def main():
     before = peak_rss_bytes()
     start, start_cpu = time.perf_counter(), cpu_seconds()
     result = run()
-    best, best_cpu = time.perf_counter() - start, cpu_seconds() - start_cpu
+    first, first_cpu = time.perf_counter() - start, cpu_seconds() - start_cpu
     after = peak_rss_bytes()
     objects = result if isinstance(result, int) else None
     del result
+    warm = warm_cpu = None
     for _ in range(repeats - 1):
         gc.collect()
         start, start_cpu = time.perf_counter(), cpu_seconds()
         result = run()
-        best = min(best, time.perf_counter() - start)
-        best_cpu = min(best_cpu, cpu_seconds() - start_cpu)
+        seconds, cpu = time.perf_counter() - start, cpu_seconds() - start_cpu
+        warm = seconds if warm is None else min(warm, seconds)
+        warm_cpu = cpu if warm_cpu is None else min(warm_cpu, cpu)
         del result
+    best = first if warm is None else min(first, warm)
+    best_cpu = first_cpu if warm_cpu is None else min(first_cpu, warm_cpu)
     print(json.dumps({"bytes": size, "seconds": best, "cpu_seconds": best_cpu,
+                      "first_seconds": first, "first_cpu_seconds": first_cpu,
+                      "warm_seconds": warm, "warm_cpu_seconds": warm_cpu,
                       "peak_growth": after - before, "objects": objects}))
 
 

@@ -1,5 +1,6 @@
-"""The benchmark's picture: throughput against input size, and the
-real-file and project cases side by side.
+"""The benchmark's picture: throughput against input size, the real-file
+and project cases side by side, and the cases set against their floors
+(a first call against warm ones, loading files against only reading them).
 
     python bench/chart.py [REPORT_JSON [PNG]]
 
@@ -29,7 +30,7 @@ def write_chart(report, path):
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
 
-    figure, (sizes, others) = plt.subplots(1, 2, figsize=(12, 4.8), width_ratios=(3, 2))
+    figure, (sizes, others, floors) = plt.subplots(1, 3, figsize=(15, 4.8), width_ratios=(3, 2, 1.3))
 
     by_size = _cases(report, "new_from_string")
     for tool in TOOLS:
@@ -67,6 +68,21 @@ def write_chart(report, path):
     others.set_title("real files and a project")
     others.grid(True, axis="y", which="both", alpha=0.3)
     others.legend(loc="center right")
+
+    against = [case for case in report["cases"] if case.get("against_floor")]
+    labels = ["first call\nagainst warm" if "first call" in case["case"] else "FidlFile(path)\nagainst reading"
+              for case in against]
+    ratios = [case["against_floor"]["cpu"] for case in against]
+    floors.bar(range(len(against)), ratios, 0.6, color=COLOURS["velmora"])
+    for i, ratio in enumerate(ratios):
+        floors.annotate(f"{ratio:.2f}x", (i, ratio), textcoords="offset points", xytext=(0, 3), ha="center",
+                        fontsize=9)
+    floors.axhline(1.0, color="grey", linewidth=1)
+    floors.set_xticks(range(len(against)), labels, fontsize=8)
+    floors.set_ylim(0, max(ratios + [1.0]) * 1.25)
+    floors.set_ylabel("time over its floor (cpu time)")
+    floors.set_title("against its floor")
+    floors.grid(True, axis="y", alpha=0.3)
 
     figure.tight_layout()
     figure.savefig(path, dpi=100)

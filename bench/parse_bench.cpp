@@ -163,7 +163,7 @@ void bench_refused(const char* path) {
         note = velmora::collect::refusal_details(std::nullopt, text, *failure).note;
     });
     std::optional<FarthestFailure> failure;
-    Timing recording = best_of(3, [&] { failure = find_farthest_failure(text); });
+    Timing recording = best_of(3, [&] { failure = find_farthest_failure(text, refused); });
     Timing noting =
         best_of(3, [&] { note = velmora::collect::refusal_details(std::nullopt, text, *failure).note; });
     double bytes = static_cast<double>(text.size());

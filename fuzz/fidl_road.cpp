@@ -101,6 +101,20 @@ void dump_model(const collect::FidlFile& model) {
     }
 }
 
+// What the module's road gives, each part of the file built as soon as it
+// is read: the objects' dump, the error message or the refusal line.
+std::string read_while_parsing(std::string_view text) {
+    std::string line;
+    auto read = collect::read_fidl_records(text, parser::FailureSink{keep_line, &line});
+    if (!read) {
+        return "refused: " + line;
+    }
+    if (!*read) {
+        return "error: " + read->error().message();
+    }
+    return python::view::dump(python::view::view_of(std::move(**read), std::string("fuzz.fidl")));
+}
+
 std::optional<std::string> road(std::string_view text) {
     std::string fast_line;
     std::string exact_line;
@@ -132,7 +146,14 @@ std::optional<std::string> road(std::string_view text) {
         }
         tree = std::move(predicted);
     }
+    // The module builds each part as it is read: that must give what the
+    // whole tree gives (a stop at the stack's limit aside).
+    const std::string read = stack_cut ? std::string() : read_while_parsing(text);
+    const auto differs = [&](const std::string& whole) { return !stack_cut && read != whole; };
     if (!tree) {
+        if (differs("refused: " + fast_line)) {
+            return "reading part by part changed the refusal: " + read;
+        }
         consume(collect::FidlError::source_parse_failed(std::string(text)).message());
         // The second, recording run of a refused text refuses it too, unless
         // a limit alone refused it the first time.
@@ -156,12 +177,20 @@ std::optional<std::string> road(std::string_view text) {
     }
     auto model = collect::build_fidl_file(std::string(text), *tree);
     if (!model) {
-        consume(model.error().message());
+        const std::string message = model.error().message();
+        consume(message);
+        if (differs("error: " + message)) {
+            return "reading part by part changed the error: " + read;
+        }
         return std::nullopt;
     }
     dump_model(*model);
     python::view::FidlFile viewed = python::view::view_of(std::move(*model), std::string("fuzz.fidl"));
-    consume(python::view::dump(viewed));
+    const std::string objects = python::view::dump(viewed);
+    consume(objects);
+    if (differs(objects)) {
+        return "reading part by part changed the objects: " + read;
+    }
     return std::nullopt;
 }
 

@@ -37,6 +37,18 @@ std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base)
     }
     // So few digits cannot overflow: no bound to check on the way.
     const std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
+    if (base == 10 && digits.size() <= safe_length) {
+        // The common case, one subtraction and test a digit.
+        std::uint64_t value = 0;
+        for (char c : digits) {
+            const auto digit = static_cast<unsigned char>(c - '0');
+            if (digit > 9) {
+                return std::nullopt;
+            }
+            value = value * 10 + digit;
+        }
+        return value;
+    }
     if (digits.size() <= safe_length) {
         std::uint64_t value = 0;
         for (char c : digits) {

@@ -1,5 +1,6 @@
 #include "collect/fidl_file.hpp"
 
+#include <exception>
 #include <new>
 #include <string>
 #include <utility>
@@ -27,7 +28,94 @@ bool is_ignored_at_file_level(Rules rule) {
     return is_comment(rule) || is_bracket(rule) || rule == Rules::annotation_block;
 }
 
-// Fills `file`'s lists, placed in its arena.
+// Fills `file`'s lists, placed in its arena, from the file node's children,
+// one at a time: from a whole tree, or from each part as the reader
+// completes it.
+class FileBuilder {
+public:
+    FileBuilder(std::string_view source, FidlFile& file, BuildMemory& memory)
+        : source_(source),
+          file_(file),
+          memory_(memory),
+          interface_list_(memory.staging),
+          type_collection_list_(memory.staging),
+          namespaces_(memory.staging),
+          import_models_(memory.staging),
+          interfaces_(interface_list_),
+          type_collections_(type_collection_list_) {}
+
+    Result<void> add(const Publisher& tree, NodeIndex child) {
+        const Rules rule = rule_of(tree, child);
+        if (is_ignored_at_file_level(rule)) {
+            return {};
+        }
+        switch (rule) {
+        case Rules::package: {
+            auto package = build_package(source_, tree, child, memory_);
+            if (!package) {
+                return pass_up(package);
+            }
+            if (file_.package) {
+                return std::unexpected(FidlError::duplicate_package(*file_.package));
+            }
+            file_.package = *package;
+            return {};
+        }
+        case Rules::import_model: {
+            auto import = build_import_model(source_, tree, child);
+            if (!import) {
+                return pass_up(import);
+            }
+            import_models_.push_back(*import);
+            return {};
+        }
+        case Rules::import_namespace: {
+            auto import = build_import_namespace(source_, tree, child, memory_);
+            if (!import) {
+                return pass_up(import);
+            }
+            namespaces_.push_back(*import);
+            return {};
+        }
+        case Rules::interface:
+            return build_and_add(interfaces_, build_interface, source_, tree, child, memory_);
+        case Rules::type_collection: {
+            auto collection = build_type_collection(source_, tree, child, memory_);
+            if (!collection) {
+                return pass_up(collection);
+            }
+            if (collection->name.empty()) {
+                // The build ends here, so the text itself becomes the payload.
+                const Text where = source_.substr(collection->start_position, 0);
+                return std::unexpected(
+                    FidlError::type_collection_name_missing(std::string(source_)).found_at(where));
+            }
+            return type_collections_.add(*collection);
+        }
+        default: return unexpected_node(tree, child, location);
+        }
+    }
+
+    void finish() {
+        file_.namespaces = namespaces_.finish(memory_.arena);
+        file_.import_models = import_models_.finish(memory_.arena);
+        file_.interfaces = interface_list_.finish(memory_.arena);
+        file_.type_collections = type_collection_list_.finish(memory_.arena);
+    }
+
+private:
+    std::string_view source_;
+    FidlFile& file_;
+    BuildMemory& memory_;
+    StagedList<Interface> interface_list_;
+    StagedList<TypeCollection> type_collection_list_;
+    StagedList<ImportNamespace> namespaces_;
+    StagedList<ImportModel> import_models_;
+    NamedList<StagedList<Interface>> interfaces_;
+    NamedList<StagedList<TypeCollection>> type_collections_;
+};
+
+// Fills `file`'s lists from a whole tree.
 Result<void> build_records(std::string_view source, const Publisher& tree, FidlFile& file,
                            BuildMemory& memory) {
     const parser::Publisher::Children top = tree.children(0);
@@ -39,83 +127,96 @@ Result<void> build_records(std::string_view source, const Publisher& tree, FidlF
     if (rule_of(tree, file_node) != Rules::Grammar) {
         return unexpected_node(tree, file_node, location);
     }
-
-    StagedList<Interface> interface_list(memory.staging);
-    StagedList<TypeCollection> type_collection_list(memory.staging);
-    StagedList<ImportNamespace> namespaces(memory.staging);
-    StagedList<ImportModel> import_models(memory.staging);
-    NamedList interfaces(interface_list);
-    NamedList type_collections(type_collection_list);
-
+    FileBuilder builder(source, file, memory);
     for (NodeIndex child : tree.children(file_node)) {
-        const Rules rule = rule_of(tree, child);
-        if (is_ignored_at_file_level(rule)) {
-            continue;
-        }
-        switch (rule) {
-        case Rules::package: {
-            auto package = build_package(source, tree, child, memory);
-            if (!package) {
-                return pass_up(package);
-            }
-            if (file.package) {
-                return std::unexpected(FidlError::duplicate_package(*file.package));
-            }
-            file.package = *package;
-            break;
-        }
-        case Rules::import_model: {
-            auto import = build_import_model(source, tree, child);
-            if (!import) {
-                return pass_up(import);
-            }
-            import_models.push_back(*import);
-            break;
-        }
-        case Rules::import_namespace: {
-            auto import = build_import_namespace(source, tree, child, memory);
-            if (!import) {
-                return pass_up(import);
-            }
-            namespaces.push_back(*import);
-            break;
-        }
-        case Rules::interface: {
-            auto added = build_and_add(interfaces, build_interface, source, tree, child, memory);
-            if (!added) {
-                return pass_up(added);
-            }
-            break;
-        }
-        case Rules::type_collection: {
-            auto collection = build_type_collection(source, tree, child, memory);
-            if (!collection) {
-                return pass_up(collection);
-            }
-            if (collection->name.empty()) {
-                // The build ends here, so the text itself becomes the payload.
-                const Text where = source.substr(collection->start_position, 0);
-                return std::unexpected(
-                    FidlError::type_collection_name_missing(std::string(source)).found_at(where));
-            }
-            if (auto added = type_collections.add(*collection); !added) {
-                return pass_up(added);
-            }
-            break;
-        }
-        default: return unexpected_node(tree, child, location);
+        if (auto added = builder.add(tree, child); !added) {
+            return added;
         }
     }
-    file.namespaces = namespaces.finish(memory.arena);
-    file.import_models = import_models.finish(memory.arena);
-    file.interfaces = interface_list.finish(memory.arena);
-    file.type_collections = type_collection_list.finish(memory.arena);
+    builder.finish();
     return {};
 }
 
 // Records take about 15 bytes per node of the tree; with a little more room
 // than that, most files fit in the first block.
 std::size_t expected_model_bytes(std::size_t nodes) { return nodes * 20; }
+// Without a tree to count: records take about 1.1 bytes per byte of text.
+std::size_t expected_model_bytes_of_text(std::size_t bytes) { return bytes + bytes / 4 + 256; }
+
+FidlFile file_with_arena(std::size_t expected_bytes) {
+    FidlFile file;
+    file.arena = RecordArena(expected_bytes);
+    return file;
+}
+
+// The message of a build that ran out of memory, told as a parse that runs
+// out is, with what the build held (given back before it is made).
+MemoryShortage build_shortage(std::size_t text_bytes, std::size_t held) {
+    std::string message = "building the model of a text of " + byte_size(text_bytes) + " ran out of memory";
+    if (held != 0) {
+        message += " after taking " + byte_size(held);
+    }
+    return MemoryShortage(message);
+}
+
+// The build of the parts the predictive reader hands over, as they come.
+struct PartBuild {
+    PartBuild(std::string_view source, Staging& staging)
+        : file(file_with_arena(expected_model_bytes_of_text(source.size()))),
+          memory{file.arena, staging},
+          builder(source, file, memory),
+          text_bytes(source.size()) {}
+
+    static void take(void* context, const Publisher& tree, NodeIndex part) {
+        auto& build = *static_cast<PartBuild*>(context);
+        if (build.error || build.out_of_memory) {
+            return;
+        }
+        try {
+            if (!build.checked) {
+                // The first block of the records is the least a model takes,
+                // checked as a whole tree's build checks it.
+                build.checked = true;
+                if (const std::size_t need = expected_model_bytes_of_text(build.text_bytes);
+                    need >= checked_need) {
+                    check_memory_left(build.text_bytes, need);
+                }
+            }
+            if (auto added = build.builder.add(tree, part); !added) {
+                build.error = std::move(added.error());
+            }
+        } catch (const MemoryShortage&) {
+            build.out_of_memory = true;
+            build.shortage = std::current_exception();
+        } catch (const std::bad_alloc&) {
+            build.out_of_memory = true;
+            build.held = build.file.arena.reserved_bytes() + build.memory.staging.reserved_bytes();
+        }
+    }
+
+    FidlFile file;
+    BuildMemory memory;
+    FileBuilder builder;
+    std::size_t text_bytes;
+    std::optional<FidlError> error;
+    bool checked = false;
+    bool out_of_memory = false;
+    std::exception_ptr shortage;  // a shortage already told, or nothing
+    std::size_t held = 0;         // what the build held when it ran out
+};
+
+// A shortage the build met while reading, raised once the text is known to
+// parse, with what the build held given back first.
+[[noreturn]] void raise_shortage(std::optional<PartBuild>& build) {
+    const std::exception_ptr told = build->shortage;
+    const std::size_t text_bytes = build->text_bytes;
+    const std::size_t held = build->held;
+    build.reset();
+    if (told) {
+        std::rethrow_exception(told);
+    }
+    throw build_shortage(text_bytes, held);
+}
 
 // What an error keeps alive: the text and the arena its records view.
 struct KeptForError {
@@ -128,6 +229,40 @@ struct KeptForError {
 Result<FidlFile> build_fidl_file(std::string source_text, const Publisher& tree) {
     auto text = std::make_shared<const std::string>(std::move(source_text));
     return build_fidl_records(*text, tree, text);
+}
+
+std::optional<Result<FidlFile>> read_fidl_records(std::string_view source, parser::FailureSink refusals,
+                                                  KeepAlive owner, parser::Parsed* refused) {
+    struct Trim {
+        Staging& staging;
+        ~Trim() { staging.trim(); }
+    } trim{thread_staging()};
+    std::optional<PartBuild> build(std::in_place, source, trim.staging);
+    const parser::PartSink parts{&PartBuild::take, &*build};
+    parser::Parsed parsed = parser::parse_with_cutoff(source, refusals, {.parts = &parts});
+    if (!parsed.tree) {
+        if (refused != nullptr) {
+            *refused = std::move(parsed);
+        }
+        return std::nullopt;
+    }
+    if (!parsed.parts_taken) {
+        // The exact engine made the tree: whatever the reader handed over
+        // before it gave up is dropped, and the whole tree is built.
+        build.reset();
+        return build_fidl_records(source, *parsed.tree, std::move(owner));
+    }
+    if (build->out_of_memory) {
+        raise_shortage(build);
+    }
+    if (build->error) {
+        auto kept = std::make_shared<KeptForError>(std::move(owner), std::move(build->file.arena));
+        return std::unexpected(std::move(*build->error).keeping(std::move(kept)));
+    }
+    build->builder.finish();
+    FidlFile file = std::move(build->file);
+    file.text_owner = std::move(owner);
+    return file;
 }
 
 Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tree, KeepAlive owner) {
@@ -153,17 +288,10 @@ Result<FidlFile> build_fidl_records(std::string_view source, const Publisher& tr
     } catch (const MemoryShortage&) {
         throw;
     } catch (const std::bad_alloc&) {
-        // Told as a parse that runs out is, with what the build held; that
-        // is given back before the message is made.
         const std::size_t held = file.arena.reserved_bytes() + trim.staging.reserved_bytes();
         file.arena = RecordArena();
         trim.staging.trim();
-        std::string message =
-            "building the model of a text of " + byte_size(source.size()) + " ran out of memory";
-        if (held != 0) {
-            message += " after taking " + byte_size(held);
-        }
-        throw MemoryShortage(message);
+        throw build_shortage(source.size(), held);
     }
     if (!built) {
         auto kept = std::make_shared<KeptForError>(std::move(owner), std::move(file.arena));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace velmora {
 
@@ -98,6 +100,40 @@ void free_block(Block block) noexcept {
         unmap_large_block(block.data, block.bytes);
     } else {
         std::free(block.data);
+    }
+}
+
+namespace {
+// Guards every KeptMapping: a model may be freed on any thread. Only ever
+// tried, never waited for: a child forked while another thread held it
+// would wait for ever, and a kept block is only a saving.
+std::mutex kept_mappings;
+}  // namespace
+
+Block KeptMapping::take(std::size_t bytes) {
+    const std::size_t length = round_up(bytes, huge_page);
+    if (const std::unique_lock lock(kept_mappings, std::try_to_lock); lock.owns_lock()) {
+        // A kept block more than twice the length would hold pages the new
+        // user never needs.
+        if (kept_.data != nullptr && kept_.bytes >= length && kept_.bytes / 2 <= length) {
+            return std::exchange(kept_, Block{});
+        }
+    }
+    return {map_large_block(length), length};
+}
+
+void KeptMapping::give_back(Block block) noexcept {
+    if (block.data == nullptr) {
+        return;
+    }
+    if (block.bytes <= most_bytes_) {
+        if (const std::unique_lock lock(kept_mappings, std::try_to_lock);
+            lock.owns_lock() && block.bytes > kept_.bytes) {
+            std::swap(block, kept_);
+        }
+    }
+    if (block.data != nullptr) {
+        unmap_large_block(block.data, block.bytes);
     }
 }
 

@@ -38,6 +38,29 @@ struct Block {
 Block resize_block(Block block, std::size_t used, std::size_t wanted);
 void free_block(Block block) noexcept;
 
+// One mapping kept, once its user is done with it, for the next block of
+// about its size, whatever thread asks: a program that loads large texts
+// one after another then writes pages it already has instead of faulting
+// in fresh ones. A mapping longer than the bound given is never kept.
+class KeptMapping {
+public:
+    explicit constexpr KeptMapping(std::size_t most_bytes) noexcept : most_bytes_(most_bytes) {}
+    KeptMapping(const KeptMapping&) = delete;
+    KeptMapping& operator=(const KeptMapping&) = delete;
+
+    // A mapping of at least `bytes` (a megabyte or more), not uselessly
+    // larger: the kept one when it fits, else a new one. Its contents are
+    // undefined. Throws std::bad_alloc when the kernel refuses.
+    Block take(std::size_t bytes);
+    // Keeps `block`, a mapping from `take` or `map_large_block`, in place of
+    // a smaller kept one, or gives it back to the system.
+    void give_back(Block block) noexcept;
+
+private:
+    std::size_t most_bytes_;
+    Block kept_;
+};
+
 // An array of trivially copyable T that grows in proportion to its use:
 // doubling, on blocks that grow without copying from a megabyte on.
 template <class T>

@@ -67,8 +67,10 @@ Parsed parse_with_cutoff(std::string_view text, FailureSink sink, ParseOptions o
     Source source(text);
     check_memory_for(source.length());
     if (options.predict) {
-        if (std::optional<Publisher> predicted = predict(source)) {
-            return {std::move(predicted), Cutoff::none};
+        if (std::optional<Publisher> predicted = predict(source, options.parts)) {
+            return {.tree = std::move(predicted),
+                    .cutoff = Cutoff::none,
+                    .parts_taken = options.parts != nullptr};
         }
     }
     Parsed parsed;

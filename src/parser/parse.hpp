@@ -29,6 +29,17 @@ struct FailureSink {
 void write_line_to_stdout(void* context, std::string_view line);
 inline constexpr FailureSink write_to_stdout{write_line_to_stdout, nullptr};
 
+// Takes each part of the file (its package, each import, each interface and
+// type collection) as soon as the predictive path has read it, in text
+// order: the node `part` of `tree`, whose subtree is complete. The path may
+// take the part's nodes back afterwards, so the tree never holds more than
+// one part at a time. Parts handed to it belong to an accepted text only
+// when the parse says so (Parsed::parts_taken).
+struct PartSink {
+    void (*take)(void* context, const Publisher& tree, NodeIndex part);
+    void* context = nullptr;
+};
+
 struct ParseOptions {
     // Skip evaluations that provably fail at their first byte. Off, the
     // engine records every evaluation; the pruned tree is the same.
@@ -37,6 +48,8 @@ struct ParseOptions {
     // tree directly; the exact engine runs only when that path gives up.
     // Off, the exact engine alone reads every text; the outcome is the same.
     bool predict = true;
+    // When set, the predictive path hands every part it reads to this sink.
+    const PartSink* parts = nullptr;
 };
 
 // The pruned tree of an accepted text; spans are byte offsets into `text`.
@@ -67,6 +80,10 @@ struct Parsed {
     Cutoff cutoff = Cutoff::none;
     // Of a refused text, the Grammar's match that the refusal line gives.
     Match outcome{false, 0};
+    // The predictive path accepted the text and handed each of its parts, in
+    // order, to the options' sink; the tree may lack them. False when the
+    // exact engine made the tree: whole, whatever went to the sink before.
+    bool parts_taken = false;
 };
 Parsed parse_with_cutoff(std::string_view text, FailureSink sink = write_to_stdout,
                          ParseOptions options = {});

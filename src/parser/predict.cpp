@@ -47,8 +47,8 @@ constexpr StartSets::ByByte nothing_admitted{};
 
 class Reader {
 public:
-    Reader(const Source& source, Publisher& tree)
-        : s_(source), out_(tree), admitted_(&rule_start_sets().by_byte()) {}
+    Reader(const Source& source, Publisher& tree, const PartSink* parts)
+        : s_(source), tree_(tree), out_(tree), admitted_(&rule_start_sets().by_byte()), parts_(parts) {}
 
     bool grammar(Pos& at);
     bool gave_up() const noexcept { return gave_up_; }
@@ -216,6 +216,23 @@ private:
 
     // ---- file level ----
 
+    // A part of the file (`element` at file level): handed to the sink once
+    // read, while its nodes are fresh in the cache, and then taken back.
+    template <bool (Reader::*element)(Pos&)>
+    bool part(Pos& at) {
+        const NodeIndex node = out_.size();
+        if (!(this->*element)(at)) {
+            return false;
+        }
+        if (parts_ != nullptr) {
+            parts_->take(parts_->context, tree_, node);
+            if (!predictions_checked) {
+                out_.drop(node);
+            }
+        }
+        return true;
+    }
+    bool top_declaration(Pos& at) { return declaration<Rules::interface, Rules::type_collection>(at); }
     bool package(Pos& at);
     bool import_model(Pos& at);
     bool import_namespace(Pos& at);
@@ -312,8 +329,10 @@ private:
     bool exponent(Pos& at);
 
     const Source& s_;
+    Publisher& tree_;
     TreeWriter out_;
     const StartSets::ByByte* admitted_;
+    const PartSink* parts_;
     Pos unclosed_from_ = std::numeric_limits<Pos>::max();
     unsigned exponents_ = 0;
     // The reading's only recursion, the exponent chain, stops before the
@@ -338,14 +357,14 @@ private:
 bool Reader::grammar(Pos& at) {
     Pos p = at;
     Attempt node(out_, Rules::Grammar, at);
-    if (!(ws(p) && package(p) && ws(p))) {
+    if (!(ws(p) && part<&Reader::package>(p) && ws(p))) {
         return false;
     }
-    while (import_model(p) || import_namespace(p)) {
+    while (part<&Reader::import_model>(p) || part<&Reader::import_namespace>(p)) {
         ws(p);
     }
     ws(p);
-    while (declaration<Rules::interface, Rules::type_collection>(p)) {
+    while (part<&Reader::top_declaration>(p)) {
         ws(p);
     }
     ws(p);
@@ -803,14 +822,20 @@ bool Reader::exponent(Pos& at) {
 // The pruned tree holds about one node per 16 bytes of generated text; a
 // little more room than that, grown as needed.
 std::size_t initial_capacity(Pos length) { return std::size_t{length} / 12 + 16; }
+// Room for the nodes of one part of an ordinary file, in the block a thread
+// keeps between trees.
+constexpr std::size_t part_capacity = 4096;
 
 }  // namespace
 
-std::optional<Publisher> predict(const Source& source) {
+std::optional<Publisher> predict(const Source& source, const PartSink* parts) {
     std::optional<Publisher> tree;
     try {
-        tree.emplace(initial_capacity(source.length()));
-        Reader reader(source, *tree);
+        // Parts taken back leave a tree of one part at most; whole, it grows as
+        // needed.
+        const bool whole = parts == nullptr || predictions_checked;
+        tree.emplace(whole ? initial_capacity(source.length()) : part_capacity);
+        Reader reader(source, *tree, parts);
         Pos end = 0;
         if (reader.grammar(end) && end == source.length() && !reader.gave_up()) {
             if (predictions_checked) [[unlikely]] {

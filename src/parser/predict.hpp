@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "parser/parse.hpp"
 #include "parser/publisher.hpp"
 #include "parser/source.hpp"
 
@@ -19,6 +20,10 @@ inline constexpr unsigned max_predicted_exponents = 96;
 
 // The tree `prune` gives after the exact engine, when this path accepts the
 // text; nothing when it gives up. It prints nothing and refuses nothing.
-std::optional<Publisher> predict(const Source& source);
+// With `parts`, each part of the file goes to that sink as soon as it is
+// read, and its nodes are then taken back (unless predictions are checked,
+// which needs the whole tree): the tree holds the file node and the
+// comments between parts.
+std::optional<Publisher> predict(const Source& source, const PartSink* parts = nullptr);
 
 }  // namespace velmora::parser

@@ -19,6 +19,10 @@ struct SpareNodes {
 };
 thread_local SpareNodes spare_nodes;
 
+// The large node block of the last tree, whatever thread made it, for the
+// next large one: the tree of a text of up to about 12 MB.
+constinit KeptMapping kept_large_nodes(std::size_t{16} << 20);
+
 }  // namespace
 
 Publisher::Publisher(std::size_t capacity) {
@@ -28,6 +32,8 @@ Publisher::Publisher(std::size_t capacity) {
     Block& spare = spare_nodes.block;
     if (spare.data != nullptr && spare.bytes / sizeof(Stored) >= capacity) {
         nodes_.adopt(std::exchange(spare, Block{}));
+    } else if (capacity * sizeof(Stored) >= large_block_bytes && capacity <= max_nodes) {
+        nodes_.adopt(kept_large_nodes.take(capacity * sizeof(Stored)));
     } else {
         nodes_.reserve(capacity);
     }
@@ -37,7 +43,11 @@ Publisher::Publisher(std::size_t capacity) {
 Publisher::~Publisher() {
     Block block = nodes_.release();
     Block& spare = spare_nodes.block;
-    if (block.bytes < large_block_bytes && block.bytes > spare.bytes) {
+    if (block.bytes >= large_block_bytes) {
+        kept_large_nodes.give_back(block);
+        return;
+    }
+    if (block.bytes > spare.bytes) {
         std::swap(block, spare);
     }
     free_block(block);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/fault.hpp"
@@ -52,12 +53,28 @@ public:
         return is_byte(position, byte) ? Match{true, position + 1} : Match{false, position};
     }
     // A literal matches only when all its bytes lie below `length`.
+    // Keywords are compared eight and four bytes at a time: with the literal
+    // known where this is inlined, a keyword is a load and a comparison or
+    // two instead of one per byte.
     bool has_literal(Pos position, std::string_view literal) const noexcept {
         if (literal.size() > length_ - position) {
             return false;
         }
-        for (std::size_t i = 0; i < literal.size(); ++i) {
-            if (bytes_[position + i] != literal[i]) {
+        const char* text = bytes_.data() + position;
+        std::size_t i = 0;
+        for (; i + 8 <= literal.size(); i += 8) {
+            if (!same_bytes<std::uint64_t>(text + i, literal.data() + i)) {
+                return false;
+            }
+        }
+        if (i + 4 <= literal.size()) {
+            if (!same_bytes<std::uint32_t>(text + i, literal.data() + i)) {
+                return false;
+            }
+            i += 4;
+        }
+        for (; i < literal.size(); ++i) {
+            if (text[i] != literal[i]) {
                 return false;
             }
         }
@@ -69,6 +86,14 @@ public:
     }
 
 private:
+    template <class Word>
+    static bool same_bytes(const char* a, const char* b) noexcept {
+        Word x;
+        Word y;
+        std::memcpy(&x, a, sizeof x);
+        std::memcpy(&y, b, sizeof y);
+        return x == y;
+    }
     std::uint8_t raw(Pos position) const noexcept { return static_cast<std::uint8_t>(bytes_[position]); }
 
     std::string_view bytes_;

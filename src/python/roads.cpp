@@ -60,20 +60,35 @@ FidlError detailed(FidlError&& error, auto make_details) {
     return std::move(error);
 }
 
+// A model error with the place in `text` it arose at.
+FidlError placed(FidlError&& error, std::optional<std::string_view> filename, std::string_view text) {
+    return detailed(std::move(error), [&] {
+        return collect::model_error_details(error,
+                                            filename ? std::optional<std::string>(*filename) : std::nullopt,
+                                            text);
+    });
+}
+
 // A copy of the name, for details that keep it.
 std::optional<std::string> owned(std::optional<std::string_view> name) {
     return name ? std::optional<std::string>(*name) : std::nullopt;
 }
 
-// The parsed tree of `text`; without one, `refused` is the road's failure
-// unless writing the refusal line raised. Only then is the text read once
-// more, to find where it fails for the error's details.
-LoadResult<parser::Publisher> parse_text(std::string_view text, std::optional<std::string_view> filename,
-                                         auto refused) {
+// The records of `text`, kept alive by `owner`; a refused text gives
+// `refused` as the road's failure unless writing the refusal line raised.
+// Only then is the text read once more, to find where it fails for the
+// error's details.
+LoadResult<collect::FidlFile> read_text(std::string_view text, std::optional<std::string_view> filename,
+                                        auto refused, KeepAlive owner) {
     RefusalLine line;
-    parser::Parsed parsed = parser::parse_with_cutoff(text, line.sink());
-    if (parsed.tree) {
-        return std::move(*parsed.tree);
+    parser::Parsed parsed;
+    std::optional<collect::Result<collect::FidlFile>> model =
+        collect::read_fidl_records(text, line.sink(), std::move(owner), &parsed);
+    if (model) {
+        if (!*model) {
+            return std::unexpected(placed(std::move(model->error()), filename, text));
+        }
+        return std::move(**model);
     }
     if (line.raised()) {
         return std::unexpected(PythonRaised{});
@@ -88,15 +103,6 @@ LoadResult<parser::Publisher> parse_text(std::string_view text, std::optional<st
         }
         return collect::refusal_details(owned(filename), text, *failure);
     }));
-}
-
-// A model error with the place in `text` it arose at.
-FidlError placed(FidlError&& error, std::optional<std::string_view> filename, std::string_view text) {
-    return detailed(std::move(error), [&] {
-        return collect::model_error_details(error,
-                                            filename ? std::optional<std::string>(*filename) : std::nullopt,
-                                            text);
-    });
 }
 
 }  // namespace
@@ -120,26 +126,21 @@ LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::strin
     // Named by a view: the path moves into the view only once the load has
     // succeeded, and an error takes a copy.
     const std::string_view filename = display_path;
-    auto tree = parse_text(*text, filename, [&] { return FidlError::file_parse_failed(display_path); });
-    if (!tree) {
-        return pass_up(tree);
-    }
-    auto model = collect::build_fidl_records(*text, *tree, text);
+    // A refusal's details read the text after the parse: the model is not
+    // the only owner.
+    auto model = read_text(*text, filename, [&] { return FidlError::file_parse_failed(display_path); }, text);
     if (!model) {
-        return std::unexpected(placed(std::move(model.error()), filename, *text));
+        return pass_up(model);
     }
     return view::view_of(std::move(*model), std::move(display_path));
 }
 
 LoadResult<view::FidlFile> load_fidl_text(std::string_view text, KeepAlive owner) {
-    auto tree =
-        parse_text(text, std::nullopt, [&] { return FidlError::source_parse_failed(std::string(text)); });
-    if (!tree) {
-        return pass_up(tree);
-    }
-    auto model = collect::build_fidl_records(text, *tree, std::move(owner));
+    auto model = read_text(
+        text, std::nullopt, [&] { return FidlError::source_parse_failed(std::string(text)); },
+        std::move(owner));
     if (!model) {
-        return std::unexpected(placed(std::move(model.error()), std::nullopt, text));
+        return pass_up(model);
     }
     return view::view_of(std::move(*model));
 }

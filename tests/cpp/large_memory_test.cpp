@@ -1,6 +1,7 @@
 // Growable arrays move between the heap and mappings and remap as they
 // grow: every element must survive each move, and shrinking must give back
-// room without losing any.
+// room without losing any. A kept mapping goes only to a user of about its
+// size.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -91,6 +92,56 @@ TEST(GrowableArray, ResizingAMappingDownToTheHeapKeepsItsStart) {
         ASSERT_EQ(bytes[i], static_cast<unsigned char>(i * 13U)) << i;
     }
     free_block(block);
+}
+
+// A block's first byte marked, so that a later take shows whether it got
+// the kept block (the mark) or a fresh mapping (zero).
+Block marked(Block block) {
+    static_cast<unsigned char*>(block.data)[0] = 0xA5;
+    return block;
+}
+bool is_marked(Block block) { return static_cast<unsigned char*>(block.data)[0] == 0xA5; }
+
+TEST(KeptMapping, HandsTheKeptBlockOnlyToATakeOfAboutItsSize) {
+    constexpr std::size_t mb = std::size_t{1} << 20;
+    KeptMapping kept(16 * mb);
+    struct Case {
+        std::size_t given;
+        std::size_t taken;
+        bool reused;
+    } cases[] = {
+        // Rounded to the same huge pages, or twice the length at most: reused.
+        {4 * mb, 3 * mb, true},
+        {4 * mb, 4 * mb, true},
+        {8 * mb, 4 * mb, true},
+        // Most of it would stay unused, or it is too small.
+        {8 * mb, 2 * mb, false},
+        {4 * mb, 6 * mb, false},
+        // Past the bound: never kept.
+        {18 * mb, 18 * mb, false},
+    };
+    for (const Case& c : cases) {
+        kept.give_back(marked(kept.take(c.given)));
+        Block block = kept.take(c.taken);
+        EXPECT_GE(block.bytes, c.taken);
+        EXPECT_EQ(is_marked(block), c.reused) << c.given << " then " << c.taken;
+        unmap_large_block(block.data, block.bytes);
+        // Whatever stayed kept is taken out, so the next case starts empty.
+        Block rest = kept.take(c.given);
+        unmap_large_block(rest.data, rest.bytes);
+    }
+}
+
+TEST(KeptMapping, KeepsTheLargerOfTwoBlocksGivenBack) {
+    constexpr std::size_t mb = std::size_t{1} << 20;
+    KeptMapping kept(16 * mb);
+    Block small = kept.take(2 * mb);
+    Block large = marked(kept.take(6 * mb));
+    kept.give_back(large);
+    kept.give_back(small);
+    Block block = kept.take(6 * mb);
+    EXPECT_TRUE(is_marked(block)) << "the smaller block displaced the larger";
+    unmap_large_block(block.data, block.bytes);
 }
 
 }  // namespace

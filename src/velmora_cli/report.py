@@ -37,10 +37,18 @@ def listed(items):
     return ", ".join(items[:-1]) + " or " + items[-1]
 
 
+# The start of the message of a text that does not parse, which names only
+# the file: what is wrong there is in the note.
+_REFUSED = "Could not parse "
+
+
 def headline(problem):
-    """One line saying what is wrong: what the note says at its first place
-    (the place itself comes from the attributes), else what a refused text
-    could have held there, else the first line of the exception's message."""
+    """One line saying what is wrong: the first line of the exception's
+    message, except for a refused text, whose message only names the file:
+    then what the note says at its first place (the place itself comes from
+    the attributes), else what could have stood there."""
+    if not problem.message.startswith(_REFUSED):
+        return problem.message.split("\n", 1)[0]
     if problem.note and problem.line is not None:
         first = problem.note.split("\n", 1)[0]
         # The note's name may hold anything; what follows the place is the

@@ -15,7 +15,7 @@ venv=${VELMORA_SANITIZE_VENV:-.venv-sanitize}
 if [ ! -x "$venv/bin/python" ]; then
     "$PYTHON313" -m venv "$venv"
 fi
-"$venv/bin/python" -m pip install --quiet --upgrade pip pytest
+"$venv/bin/python" -m pip install --quiet --upgrade pip pytest jsonschema
 # The machine is shared: two compilers at a time.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2}
 "$venv/bin/python" -m pip install --quiet . \

@@ -14,10 +14,10 @@ import sys
 import pytest
 
 import velmora
+from command import VELMORA, command_environment
 from repository import ROOT
 from test_project import PATH_MAX, LongPaths
 
-VELMORA = pathlib.Path(sys.executable).parent / "velmora"
 ESC = "\x1b"
 # Our own colours: bold, bold red, bold green and the reset.
 OUR_CODES = re.compile(r"\x1b\[(?:1|1;31|1;32|0)m")
@@ -30,16 +30,14 @@ NOT_UTF8 = b"package a.b\n\xff\n"
 
 
 def run(*args, env=None, cwd=None):
-    environment = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "FORCE_COLOR")}
-    environment.update(env or {})
+    environment = command_environment(env)
     return subprocess.run([str(VELMORA), *map(str, args)], capture_output=True, text=True,
                           env=environment, cwd=cwd)
 
 
 def run_in_terminal(*args, env=None):
     """Output and exit status of the command with a pseudo-terminal as stdout."""
-    environment = {k: v for k, v in os.environ.items() if k not in ("NO_COLOR", "FORCE_COLOR")}
-    environment.update(env or {})
+    environment = command_environment(env)
     leader, follower = pty.openpty()
     try:
         process = subprocess.Popen([str(VELMORA), *map(str, args)], stdout=follower,

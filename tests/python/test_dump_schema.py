@@ -11,6 +11,7 @@ import jsonschema
 import pytest
 
 import velmora
+from command import VELMORA, command_environment
 from repository import ROOT
 from velmora_cli import dump
 
@@ -20,7 +21,6 @@ try:
 finally:
     sys.path.remove(str(ROOT / "scripts"))
 
-VELMORA = pathlib.Path(sys.executable).parent / "velmora"
 SCHEMA = json.loads(importlib.resources.files("velmora_cli").joinpath("dump.schema.json").read_text())
 VALIDATOR = jsonschema.Draft202012Validator(SCHEMA)
 
@@ -37,7 +37,7 @@ def test_the_schema_is_valid_and_names_every_attribute_of_every_class():
 
 def dumped(*paths):
     result = subprocess.run([str(VELMORA), "dump", "--format", "json", *map(str, paths)],
-                            capture_output=True, text=True)
+                            capture_output=True, text=True, env=command_environment())
     assert (result.returncode, result.stderr) == (0, "")
     return json.loads(result.stdout)
 

@@ -21,7 +21,13 @@ def _unsafe(character):
     return unicodedata.category(character) in _UNSAFE
 
 
+# The short escapes the module's messages use for these controls.
+_SHORT = {"\n": "\\n", "\r": "\\r", "\t": "\\t", "\0": "\\0"}
+
+
 def _escape(character):
+    if character in _SHORT:
+        return _SHORT[character]
     code = ord(character)
     if 0xDC80 <= code <= 0xDCFF:
         return f"\\x{code - 0xDC00:02X}"

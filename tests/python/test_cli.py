@@ -253,17 +253,19 @@ def test_colour_follows_the_terminal_and_the_usual_variables(write_file, tmp_pat
 
 
 def test_no_control_character_reaches_the_terminal_raw(write_file, tmp_path):
-    # ESC in a failing file's name and in its text; a line separator and a
-    # right-to-left override too. Each format, colour on where it applies.
-    name = "evil\x1b[2J\u2028\u202e.fidl"
+    # ESC in a failing file's name and in its text; a line separator, a
+    # right-to-left override and a line feed that would start a line of its
+    # own too. Each format, colour on where it applies.
+    name = "evil\x1b[2J\u2028\u202e\nfake.fidl"
     write_file(name, "package a.b\ninterface X {\n  attribute UInt8 \x1b[31m\u202e ]\n}\n")
     write_file("dup.fidl", DUPLICATE)
-    shown_name = "evil\\u{1b}[2J\\u{2028}\\u{202e}.fidl"
+    shown_name = "evil\\u{1b}[2J\\u{2028}\\u{202e}\\nfake.fidl"
     for options in (["--color", "always"], ["--format", "json"], ["--format", "github"]):
         result = run("check", *options, tmp_path, cwd=tmp_path)
         assert result.returncode == 1
         visible = OUR_CODES.sub("", result.stdout)
         assert ESC not in visible and "\u2028" not in visible and "\u202e" not in visible, options
+        assert not any(line.startswith("fake.fidl") for line in visible.splitlines()), options
         if options[1] == "json":
             assert str(tmp_path / name) in [p["path"] for p in json.loads(result.stdout)]
         else:

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "collect/error_notes.hpp"
 #include "collect/text_tokens.hpp"
@@ -159,6 +160,8 @@ struct Findings {
     std::size_t split_block = 0;
     bool several_splits = false;
     std::optional<std::size_t> block_at_failure;
+    // The word the failure begins or lies in, as [begin, end).
+    std::optional<std::pair<std::size_t, std::size_t>> word_at_failure;
     // Nesting too deep, or a comment that never ends: no layout to go by.
     bool unreadable = false;
 };
@@ -409,6 +412,9 @@ Findings scan(std::string_view text, std::size_t failure) {
             } else if (token.begin < failure) {
                 findings.inside_token = true;
             }
+            if (token.kind == Kind::Word && token.end > failure) {
+                findings.word_at_failure = std::pair(token.begin, token.end);
+            }
             if (token.kind == Kind::OpenPath && !findings.open_path) {
                 findings.open_path = token.begin;
             }
@@ -433,6 +439,113 @@ bool ends_near(std::string_view text, std::size_t quote, std::size_t failure) {
     const std::size_t end = text.find('"', quote + 1);
     return end == std::string_view::npos || end >= failure ||
            text.substr(end, failure - end).find('\n') == std::string_view::npos;
+}
+
+// Words longer than this are no misspelt keyword.
+constexpr std::size_t longest_misspelling = 32;
+
+// The edits between `a` and `b` (a character left out, added, replaced or
+// two swapped), counted up to `most` + 1.
+std::size_t edits_between(std::string_view a, std::string_view b, std::size_t most) {
+    if (a.size() > b.size() + most || b.size() > a.size() + most) {
+        return most + 1;
+    }
+    // Three rows of the usual table; both words are short.
+    std::array<std::array<std::size_t, longest_misspelling + 1>, 3> rows{};
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        rows[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        auto& row = rows[i % 3];
+        const auto& above = rows[(i - 1) % 3];
+        const auto& two_above = rows[(i + 1) % 3];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t replaced = above[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            row[j] = std::min({above[j] + 1, row[j - 1] + 1, replaced});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                row[j] = std::min(row[j], two_above[j - 2] + 1);
+            }
+        }
+    }
+    return std::min(rows[a.size() % 3][b.size()], most + 1);
+}
+
+// The keyword among the expected items that `word` is most likely a
+// misspelling of: one edit away (two for keywords longer than five
+// letters), and nearer than any other.
+std::optional<std::string_view> meant_keyword(std::string_view word,
+                                              const std::vector<std::string>& expected) {
+    if (word.size() < 3 || word.size() > longest_misspelling) {
+        return std::nullopt;
+    }
+    std::optional<std::string_view> best;
+    std::size_t best_edits = 3;
+    bool tie = false;
+    for (const std::string& item : expected) {
+        // Keywords are shown between double quotes.
+        if (item.size() < 3 || item.front() != '"' || item.back() != '"') {
+            continue;
+        }
+        const std::string_view keyword = std::string_view(item).substr(1, item.size() - 2);
+        if (keyword.size() > longest_misspelling || !std::ranges::all_of(keyword, [](char c) {
+                return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            })) {
+            continue;
+        }
+        const std::size_t most = keyword.size() > 5 ? 2 : 1;
+        const std::size_t edits = edits_between(word, keyword, most);
+        if (edits == 0) {
+            return std::nullopt;  // the keyword itself: something else is wrong
+        }
+        if (edits > most) {
+            continue;
+        }
+        if (edits < best_edits) {
+            best = keyword;
+            best_edits = edits;
+            tie = false;
+        } else if (edits == best_edits) {
+            tie = true;
+        }
+    }
+    return tie ? std::nullopt : best;
+}
+
+std::string did_you_mean(std::string_view word, std::string_view keyword) {
+    std::string what = "'";
+    what += word;
+    what += "' is not a keyword; did you mean '";
+    what += keyword;
+    what += "'?";
+    return what;
+}
+
+// A keyword misspelt (`methd`), or run into a longer word (`packagee`,
+// where the parser read "package" and then wanted a space).
+std::optional<SecondLook> misspelt_keyword(std::string_view text, std::size_t position,
+                                           const Findings& findings,
+                                           const std::vector<std::string>& expected) {
+    if (!findings.word_at_failure) {
+        return std::nullopt;
+    }
+    const auto [begin, end] = *findings.word_at_failure;
+    const std::string_view word = text.substr(begin, end - begin);
+    if (begin == position) {
+        if (std::optional<std::string_view> keyword = meant_keyword(word, expected)) {
+            return SecondLook{position, did_you_mean(word, *keyword), expected, std::nullopt};
+        }
+        return std::nullopt;
+    }
+    // Inside the word: what the parser read of it was a keyword only when
+    // a space was all it wanted next.
+    if (expected.size() == 1 && expected.front() == "a space") {
+        const std::string keyword(text.substr(begin, position - begin));
+        std::string what =
+            "'" + std::string(word) + "' is not a keyword; '" + keyword + "' must be followed by a space";
+        return SecondLook{begin, std::move(what), {"\"" + keyword + "\""}, std::nullopt};
+    }
+    return std::nullopt;
 }
 
 std::optional<SecondLook> judge(std::string_view text, std::size_t position, const Findings& findings,
@@ -490,11 +603,11 @@ std::optional<SecondLook> second_look(std::string_view text, const parser::Farth
     if (findings.unreadable) {
         return std::nullopt;
     }
-    // Where the second look agrees with the farthest failure, that note
-    // stands as it is.
     std::optional<SecondLook> look = judge(text, position, findings, expected);
-    if (look && look->position == position) {
-        return std::nullopt;
+    if (!look || look->position == position) {
+        // Nothing found elsewhere, or the farthest failure's own place:
+        // that note stands, unless a keyword is misspelt there.
+        return misspelt_keyword(text, position, findings, expected);
     }
     return look;
 }

@@ -32,7 +32,7 @@ REFUSALS = {
         "Failed with : (false, 0)\n",
         (0, 1, 1),
         ('"package"',),
-        '<string>:1:1: expected "package"\n    pakage a.b\n    ^',
+        "<string>:1:1: 'pakage' is not a keyword; did you mean 'package'?\n    pakage a.b\n    ^",
     ),
     "middle of an interface": (
         "package a.b\ninterface X {\n  method getSpeed { out { UInt32 speed } ]\n}\n",

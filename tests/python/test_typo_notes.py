@@ -93,6 +93,27 @@ TYPOS = {
         ("a name",),
         None,
     ),
+    "a misspelt keyword": (
+        HEAD + "    methd getSpeed {\n    }\n}\n",
+        (3, 5),
+        "<string>:3:5: 'methd' is not a keyword; did you mean 'method'?",
+        ('"version"', '"method"', '"typedef"', '"struct"', '"attribute"', '"enumeration"', '"}"'),
+        None,
+    ),
+    "a keyword with a letter left out": (
+        "package a.b\ninterfce Vehicle {\n}\n",
+        (2, 1),
+        "<string>:2:1: 'interfce' is not a keyword; did you mean 'interface'?",
+        ('"import"', '"interface"', '"typeCollection"', "end of text"),
+        None,
+    ),
+    "a keyword run into the next word": (
+        "packagee a.b\ninterface Vehicle {\n}\n",
+        (1, 1),
+        "<string>:1:1: 'packagee' is not a keyword; 'package' must be followed by a space",
+        ('"package"',),
+        None,
+    ),
     "a closing quote dropped": (
         'package a.b\nimport model "common/types.fidl\nimport model "common/more.fidl"\n'
         "interface Vehicle {\n}\n",
@@ -139,10 +160,6 @@ STANDS = {
         HEAD + "method getSpeed {\nout {\nUInt16 speed\n}\n\nmethod reset {\n}\n}\n",
         '<string>:8:1: expected "}"',
     ),
-    "a misspelt keyword": (
-        HEAD + "    methd getSpeed {\n    }\n}\n",
-        '<string>:3:5: expected "version", "method", "typedef", "struct", "attribute" or 2 others',
-    ),
     "an interface left open at the end": (
         HEAD + "    attribute UInt8 level\n",
         '<string>:4:1: expected "method", "typedef", "struct", "attribute", "enumeration" or "}"'
@@ -158,11 +175,11 @@ STANDS = {
     ),
     "a path over two lines, and a typo after it": (
         'package a.b\nimport model "common/\ntypes.fidl"\ninterface Vehicle {\n    methd getSpeed {\n    }\n}\n',
-        '<string>:5:5: expected "version", "method", "typedef", "struct", "attribute" or 2 others',
+        "<string>:5:5: 'methd' is not a keyword; did you mean 'method'?",
     ),
     "a declaration over two lines, and a typo in another block": (
         HEAD + "    struct Setpoint {\n        UInt8\n            zone\n    }\n    methd getSpeed {\n    }\n}\n",
-        '<string>:7:5: expected "method", "typedef", "struct", "attribute", "enumeration" or "}"',
+        "<string>:7:5: 'methd' is not a keyword; did you mean 'method'?",
     ),
     "a wrong closing bracket": (
         HEAD + "    struct Position {\n        Double latitude\n    ]\n}\n",

@@ -540,10 +540,18 @@ std::optional<SecondLook> misspelt_keyword(std::string_view text, std::size_t po
     // Inside the word: what the parser read of it was a keyword only when
     // a space was all it wanted next.
     if (expected.size() == 1 && expected.front() == "a space") {
-        const std::string keyword(text.substr(begin, position - begin));
-        std::string what =
-            "'" + std::string(word) + "' is not a keyword; '" + keyword + "' must be followed by a space";
-        return SecondLook{begin, std::move(what), {"\"" + keyword + "\""}, std::nullopt};
+        // Appended piece by piece: g++ 12 warns falsely of overlapping
+        // copies in a chain of string additions.
+        const std::string_view keyword = text.substr(begin, position - begin);
+        std::string what = "'";
+        what += word;
+        what += "' is not a keyword; '";
+        what += keyword;
+        what += "' must be followed by a space";
+        std::string shown = "\"";
+        shown += keyword;
+        shown += '"';
+        return SecondLook{begin, std::move(what), {std::move(shown)}, std::nullopt};
     }
     return std::nullopt;
 }

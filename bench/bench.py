@@ -17,18 +17,12 @@ import argparse
 import hashlib
 import json
 import math
-import os
 import pathlib
 import random
 import subprocess
 import sys
 
-HERE = pathlib.Path(__file__).resolve().parent
-REPO = HERE.parent
-WORK = HERE / "work"
-RESULTS = HERE / "results"
-GENERATOR = REPO / "scripts" / "generate_fidl.py"
-CORPUS_DIR = os.environ.get("VELMORA_CORPUS_DIR")
+from places import CORPUS_DIR, GENERATOR, HERE, PEER_PYTHON, PEER_VENV, REPO, RESULTS, WORK
 
 MB = 1_000_000
 SIZES = {"100KB": 100_000, "1MB": 1 * MB, "10MB": 10 * MB, "100MB": 100 * MB}
@@ -104,8 +98,7 @@ def peer_python(requested, install):
     """The interpreter of the venv holding pyfranca, made when allowed."""
     if requested:
         return requested
-    venv = WORK / "peer-venv"
-    python = venv / "bin" / "python"
+    venv, python = PEER_VENV, PEER_PYTHON
     probe = [str(python), "-c", "import pyfranca"]
     if python.exists() and subprocess.run(probe, capture_output=True).returncode == 0:
         return str(python)

@@ -31,12 +31,7 @@ import subprocess
 import sys
 import time
 
-HERE = pathlib.Path(__file__).resolve().parent
-REPO = HERE.parent
-WORK = HERE / "work"
-RESULTS = HERE / "results"
-GENERATOR = REPO / "scripts" / "generate_fidl.py"
-CORPUS_DIR = os.environ.get("VELMORA_CORPUS_DIR")
+from places import CORPUS_DIR, GENERATOR, HERE, PEER_PYTHON, REPO, RESULTS, WORK
 
 KEYWORDS = ["package", "import", "model", "from", "interface", "typeCollection", "version", "major",
             "minor", "attribute", "method", "in", "out", "struct", "enumeration", "typedef", "is"]
@@ -280,10 +275,9 @@ def peer_lines(peer, texts, jobs=4):
 def peer_python(requested):
     if requested:
         return requested
-    python = WORK / "peer-venv" / "bin" / "python"
-    if not python.exists():
+    if not PEER_PYTHON.exists():
         raise SystemExit("pyfranca is missing: run bench/bench.py once (it installs bench/work/peer-venv)")
-    return str(python)
+    return str(PEER_PYTHON)
 
 
 def mutants(texts, seed, per_kind):

@@ -253,6 +253,21 @@ std::string placed_note(std::string_view name, std::string_view text, std::size_
     return note_at(name, text, offset, locate(text, offset), what);
 }
 
+namespace {
+
+// Appends a further place's note lines to `details` and adds it to its
+// related places, the text counted once for both.
+void add_further_place(ErrorDetails& details, std::string_view name, std::string_view text,
+                       std::size_t offset, std::string what) {
+    offset = std::min(offset, text.size());
+    const LinePlace at = locate(text, offset);
+    details.note += '\n';
+    details.note += note_at(name, text, offset, at, what);
+    details.related.push_back({at.place.index, at.place.line, at.place.column, std::move(what)});
+}
+
+}  // namespace
+
 std::vector<std::string> shown_expectations(const std::vector<parser::Expectation>& expected) {
     std::vector<std::string> shown;
     shown.reserve(expected.size());
@@ -306,11 +321,7 @@ ErrorDetails refusal_details(std::optional<std::string> filename, std::string_vi
     ErrorDetails details;
     details.note = note_at(note_name(filename), text, offset, at, what);
     if (further) {
-        details.note += '\n';
-        details.note += placed_note(note_name(filename), text, further->position, further->what);
-        const TextPlace further_place = place_in(text, further->position);
-        details.related.push_back({further_place.index, further_place.line, further_place.column,
-                                   std::move(further->what)});
+        add_further_place(details, note_name(filename), text, further->position, std::move(further->what));
     }
     details.place = ErrorDetails::Place{at.place.index, at.place.line, at.place.column, std::move(expected)};
     details.filename = std::move(filename);
@@ -339,16 +350,11 @@ std::optional<ErrorDetails> model_error_details(const FidlError& error, std::opt
     }
     const std::string_view name = note_name(filename);
     ErrorDetails details;
-    details.note = placed_note(name, text, *here, what_is_here(error.kind(), origin->here));
-    const TextPlace place = place_in(text, *here);
-    details.place = ErrorDetails::Place{place.index, place.line, place.column, {}};
+    const LinePlace at = locate(text, *here);
+    details.note = note_at(name, text, *here, at, what_is_here(error.kind(), origin->here));
+    details.place = ErrorDetails::Place{at.place.index, at.place.line, at.place.column, {}};
     if (const std::optional<std::size_t> first = offset_in(text, origin->first)) {
-        constexpr std::string_view first_what = "first defined here";
-        details.note += '\n';
-        details.note += placed_note(name, text, *first, first_what);
-        const TextPlace first_place = place_in(text, *first);
-        details.related.push_back({first_place.index, first_place.line, first_place.column,
-                                   std::string(first_what)});
+        add_further_place(details, name, text, *first, "first defined here");
     }
     details.filename = std::move(filename);
     return details;

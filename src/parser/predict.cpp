@@ -9,6 +9,7 @@
 
 #include "common/native_stack.hpp"
 #include "parser/parse.hpp"
+#include "parser/left_out.hpp"
 #include "parser/predict_check.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/rules.hpp"
@@ -33,7 +34,8 @@ static_assert(2 * max_predicted_exponents + 16 < max_rule_depth);
 // same subtree a fresh evaluation would write. The pruned tree is therefore
 // the tree of a plain backtracking reading in which every node a rule body
 // writes stays under that rule's node unless the rule itself fails, and
-// failed or empty nodes leave nothing. This is such a reading; it only skips
+// failed or empty nodes leave nothing, nor do the rules left out
+// (left_out.hpp) with everything under them. This is such a reading; it only skips
 // attempts that the next byte already rules out (the exact engine's start
 // sets), and reads the annotation block in front of a declaration once for
 // all the alternatives that share it.
@@ -113,9 +115,13 @@ private:
         at += static_cast<Pos>(text.size());
         return true;
     }
-    // A rule matched from `at` to `end` with no children: its node.
-    bool leaf(Rules rule, Pos& at, Pos end) {
-        out_.leaf(rule, at, end);
+    // A rule matched from `at` to `end` with no children: its node, unless
+    // the tree leaves the rule out.
+    template <Rules rule>
+    bool leaf(Pos& at, Pos end) {
+        if constexpr (!is_left_out(rule)) {
+            out_.leaf(rule, at, end);
+        }
         at = end;
         return true;
     }
@@ -123,8 +129,7 @@ private:
     // ---- whitespace and comments between elements ----
 
     // Bytes of `skipped` and the comments of the rules the matcher probes,
-    // the block comment first: each comment's node goes under the innermost
-    // open node, the rule whose skip met it. Always matches.
+    // the block comment first. Always matches.
     template <std::uint8_t skipped, bool block_comments>
     bool skip(Pos& at) {
         // Most skips stop at once, at a name, a bracket or a line end, or
@@ -157,12 +162,10 @@ private:
                 if (end == 0) {
                     return p;  // an unclosed "/*" is no comment of either kind
                 }
-                out_.leaf(Rules::multiline_comment, p, end);
-                p = end;
+                leaf<Rules::multiline_comment>(p, end);
             } else if (next_is(p + 1, '/')) {
                 Pos end = line_comment_end(s_, p);
-                out_.leaf(Rules::comment, p, end);
-                p = end;
+                leaf<Rules::comment>(p, end);
             } else {
                 return p;
             }
@@ -273,59 +276,76 @@ private:
     bool annotation(Pos& at);
     bool annotation_name(Pos& at) {
         Pos end = skip_class_run<name_start_byte>(s_, at);
-        return end != at && leaf(Rules::annotation_name, at, end);
+        return end != at && leaf<Rules::annotation_name>(at, end);
     }
     // Always matches; empty contents leave no node.
     bool annotation_content(Pos& at) {
         Pos end = annotation_content_end(s_, at);
-        return end == at || leaf(Rules::annotation_content, at, end);
+        return end == at || leaf<Rules::annotation_content>(at, end);
     }
 
     // ---- lexical rules ----
 
     bool variable_name(Pos& at) {
         Pos end = at;
-        return identifier(end) && leaf(Rules::variable_name, at, end);
+        return identifier(end) && leaf<Rules::variable_name>(at, end);
     }
     bool type_dec(Pos& at) {
         Pos end = at;
-        return identifier(end) && leaf(Rules::type_dec, at, end);
+        return identifier(end) && leaf<Rules::type_dec>(at, end);
     }
-    bool open_bracket(Pos& at) { return next_is(at, '{') && leaf(Rules::open_bracket, at, at + 1); }
-    bool close_bracket(Pos& at) { return next_is(at, '}') && leaf(Rules::close_bracket, at, at + 1); }
+    bool open_bracket(Pos& at) { return next_is(at, '{') && leaf<Rules::open_bracket>(at, at + 1); }
+    bool close_bracket(Pos& at) { return next_is(at, '}') && leaf<Rules::close_bracket>(at, at + 1); }
     bool file_path(Pos& at) {
         if (!next_is(at, '"')) {
             return false;
         }
         Pos end = quoted_path_end(s_, at);
-        return end != 0 && leaf(Rules::file_path, at, end);
+        return end != 0 && leaf<Rules::file_path>(at, end);
     }
-    bool wildcard(Pos& at) { return s_.has_literal(at, ".*") && leaf(Rules::wildcard, at, at + 2); }
+    bool wildcard(Pos& at) { return s_.has_literal(at, ".*") && leaf<Rules::wildcard>(at, at + 2); }
 
+    bool digits(Pos& at) {
+        Pos end = skip_digits(s_, at);
+        return end != at && leaf<Rules::digits>(at, end);
+    }
+
+    // A number's node stands alone: the tree leaves its parts out, so below
+    // it the reading only moves past them.
+    static_assert(is_left_out(Rules::hex) && is_left_out(Rules::binary) && is_left_out(Rules::float_) &&
+                  is_left_out(Rules::integer));
     bool number(Pos& at);
-    bool hex(Pos& at) {
+    bool hex(Pos& at) const {
         if (!s_.has_literal(at, "0x")) {
             return false;
         }
-        Pos end = skip_hex_digits(s_, at + 2);
-        return end > at + 2 && leaf(Rules::hex, at, end);
+        return past_digits(at, skip_hex_digits(s_, at + 2), at + 2);
     }
-    bool binary(Pos& at) {
+    bool binary(Pos& at) const {
         if (!s_.has_literal(at, "0b")) {
             return false;
         }
-        Pos end = skip_binary_digits(s_, at + 2);
-        return end > at + 2 && leaf(Rules::binary, at, end);
+        return past_digits(at, skip_binary_digits(s_, at + 2), at + 2);
     }
     bool float_(Pos& at);
     bool integer(Pos& at);
-    // ( "+" / "-" )?: always matches; without a sign it leaves no node.
-    bool sign(Pos& at) { return !(next_is(at, '+') || next_is(at, '-')) || leaf(Rules::sign, at, at + 1); }
-    bool digits(Pos& at) {
-        Pos end = skip_digits(s_, at);
-        return end != at && leaf(Rules::digits, at, end);
+    // ( "+" / "-" )?
+    bool sign(Pos& at) const {
+        if (next_is(at, '+') || next_is(at, '-')) {
+            ++at;
+        }
+        return true;
     }
-    bool fraction(Pos& at);
+    bool decimal_digits(Pos& at) const { return past_digits(at, skip_digits(s_, at), at); }
+    // Moves `at` to `end` when at least one digit lies from `first` on.
+    static bool past_digits(Pos& at, Pos end, Pos first) {
+        if (end == first) {
+            return false;
+        }
+        at = end;
+        return true;
+    }
+    bool fraction(Pos& at) const;
     bool exponent(Pos& at);
 
     const Source& s_;
@@ -532,10 +552,7 @@ bool Reader::declaration_after_block(Attempt& node, Pos& at) {
     return true;
 }
 
-// ( ws X )*: a failed X gives back the ws before it, but the comments that
-// ws met stay where they were written, under the running rule; the ws that
-// follows every such loop meets them again and writes them a second time,
-// as the exact engine attaches its memo's comment nodes twice.
+// ( ws X )*: a failed X gives back the ws before it.
 template <bool (Reader::*element)(Pos&)>
 void Reader::repeat_ws_then(Pos& at) {
     for (;;) {
@@ -671,8 +688,6 @@ bool Reader::enum_value(Pos& at) {
     if (!(ws(p) && variable_name(p) && inline_ws(p))) {
         return false;
     }
-    // Comments met after a "=" that no number follows stay under the
-    // enumerator, as in the exact engine (the text is refused then anyway).
     if (Pos value = p; byte(value, '=') && inline_ws(value) && number(value)) {
         p = value;
     }
@@ -739,11 +754,10 @@ bool Reader::number(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::number, at);
     if (!(hex(p) || binary(p) || float_(p) || integer(p))) {
         return false;
     }
-    return node.keep(at, p);
+    return leaf<Rules::number>(at, p);
 }
 
 // float: sign inline_ws digits fraction exponent?
@@ -760,12 +774,12 @@ bool Reader::float_(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::float_, at);
-    if (!(sign(p) && inline_ws(p) && digits(p) && fraction(p))) {
+    if (!(sign(p) && inline_ws(p) && decimal_digits(p) && fraction(p))) {
         return false;
     }
     exponent(p);
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // integer: sign inline_ws digits exponent?
@@ -774,25 +788,22 @@ bool Reader::integer(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::integer, at);
-    if (!(sign(p) && inline_ws(p) && digits(p))) {
+    if (!(sign(p) && inline_ws(p) && decimal_digits(p))) {
         return false;
     }
     exponent(p);
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // fraction: "." digits
-bool Reader::fraction(Pos& at) {
+bool Reader::fraction(Pos& at) const {
     Pos p = at;
-    if (!byte(p, '.')) {
+    if (!(byte(p, '.') && decimal_digits(p))) {
         return false;
     }
-    Attempt node(out_, Rules::fraction, at);
-    if (!digits(p)) {
-        return false;
-    }
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // exponent: inline_ws ( "E" / "e" ) inline_ws integer
@@ -801,7 +812,6 @@ bool Reader::exponent(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::exponent, at);
     if (!(inline_ws(p) && (byte(p, 'E') || byte(p, 'e')) && inline_ws(p))) {
         return false;
     }
@@ -816,7 +826,8 @@ bool Reader::exponent(Pos& at) {
     if (!matched) {
         return false;
     }
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // The pruned tree holds about one node per 16 bytes of generated text; a

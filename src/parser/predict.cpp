@@ -133,13 +133,14 @@ private:
     template <std::uint8_t skipped, bool block_comments>
     bool skip(Pos& at) {
         // Most skips stop at once, at a name, a bracket or a line end, or
-        // after the one blank between two words.
+        // after the one blank between two words: one lookup a byte tells.
+        constexpr std::uint8_t skip_starts = skipped | slash;
         unsigned next = s_.byte_or_end(at);
-        if ((byte_classes[next] & skipped) == 0 && next != '/') {
+        if ((byte_classes[next] & skip_starts) == 0) {
             return true;
         }
         unsigned after = s_.byte_or_end(at + 1);
-        if (next == ' ' && (byte_classes[after] & skipped) == 0 && after != '/') {
+        if (next == ' ' && (byte_classes[after] & skip_starts) == 0) {
             ++at;
             return true;
         }

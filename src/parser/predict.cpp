@@ -119,7 +119,9 @@ private:
     // the tree leaves the rule out.
     template <Rules rule>
     bool leaf(Pos& at, Pos end) {
-        if constexpr (!is_left_out(rule)) {
+        if constexpr (is_left_out(rule)) {
+            out_.pass_over();
+        } else {
             out_.leaf(rule, at, end);
         }
         at = end;
@@ -758,6 +760,7 @@ bool Reader::number(Pos& at) {
     if (!(hex(p) || binary(p) || float_(p) || integer(p))) {
         return false;
     }
+    out_.pass_over();  // its parts: one at least
     return leaf<Rules::number>(at, p);
 }
 
@@ -857,13 +860,13 @@ std::optional<Publisher> predict(const Source& source, const PartSink* parts) {
         }
     } catch (const TreeWriter::Full&) {
     } catch (const TreeWriter::OutOfMemory& shortage) {
-        // The exact engine makes an evaluation for every node of this tree,
-        // failed ones besides, so it needs more memory still. It takes the
-        // text over only when the memory left, with this tree given back,
-        // holds the nodes written so far carried over the whole text at the
-        // density they had.
+        // The exact engine makes an evaluation for every node this tree has
+        // or leaves out, failed ones besides, so it needs more memory still.
+        // It takes the text over only when the memory left, with this tree
+        // given back, holds the nodes met so far carried over the whole text
+        // at the density they had.
         const std::size_t reached = std::max<Pos>(shortage.reached, 1);
-        const std::size_t nodes = std::max(shortage.written, shortage.written * source.length() / reached);
+        const std::size_t nodes = std::max(shortage.met, shortage.met * source.length() / reached);
         tree.reset();
         check_memory_for_engine(source.length(), nodes);
     } catch (const std::bad_alloc&) {

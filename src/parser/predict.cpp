@@ -191,6 +191,11 @@ private:
     }
     // ( " " / "\t" )+
     bool gap(Pos& at) const {
+        // Mostly the one blank between two words.
+        if (next_is(at, ' ') && !has_class(s_, at + 1, space_or_tab)) {
+            ++at;
+            return true;
+        }
         Pos end = skip_class_run<space_or_tab>(s_, at);
         if (end == at) {
             return false;

@@ -248,6 +248,9 @@ private:
     bool import_model(Pos& at);
     bool import_namespace(Pos& at);
     bool type_ref(Pos& at);
+    // Whether an array may follow a type's name at `at`: a "[" or a comment
+    // after the blanks.
+    bool array_may_follow(Pos at) const;
     bool array(Pos& at);
 
     // ---- declarations: annotation_block? ws KEYWORD … ----
@@ -449,22 +452,27 @@ bool Reader::type_ref(Pos& at) {
     while (next_is(p, '.') && is_name_start(s_, p + 1)) {
         p = skip_name_rest(s_, p + 2);
     }
+    // Mostly no array follows: then the node has no children.
+    if (!array_may_follow(p)) {
+        return leaf<Rules::type_ref>(at, p);
+    }
     Attempt node(out_, Rules::type_ref, at);
     array(p);
     return node.keep(at, p);
 }
 
-// array: inline_ws "[" inline_ws "]"
-bool Reader::array(Pos& at) {
+bool Reader::array_may_follow(Pos at) const {
     // Mostly a blank and a name follow a type: no "[" after the blanks,
     // and no comment that could stand between.
     if (next_is(at, ' ') && is_name_start(s_, at + 1)) {
         return false;
     }
     Pos after_blanks = skip_class_run<inline_ws_bytes>(s_, at);
-    if (!next_is(after_blanks, '[') && !next_is(after_blanks, '/')) {
-        return false;
-    }
+    return next_is(after_blanks, '[') || next_is(after_blanks, '/');
+}
+
+// array: inline_ws "[" inline_ws "]"
+bool Reader::array(Pos& at) {
     Pos p = at;
     Attempt node(out_, Rules::array, at);
     if (!(inline_ws(p) && byte(p, '[') && inline_ws(p) && byte(p, ']'))) {

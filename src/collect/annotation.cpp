@@ -40,9 +40,6 @@ Result<List<Annotation>> build_annotations(std::string_view source, const Publis
     ListBuilder<Annotation> annotations(memory.arena, count_children(tree, block, Rules::annotation));
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
-        if (is_comment(rule) || is_bracket(rule)) {
-            continue;
-        }
         if (rule != Rules::annotation) {
             return unexpected_node(tree, child, location);
         }

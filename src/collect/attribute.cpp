@@ -18,8 +18,6 @@ Result<Attribute> build_attribute(std::string_view source, const Publisher& tree
     std::optional<Text> type_n;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
-        case Rules::comment:
-        case Rules::multiline_comment: break;
         case Rules::annotation_block:
             if (auto set = set_annotations(attribute.annotations, source, tree, child, memory); !set) {
                 return pass_up(set);

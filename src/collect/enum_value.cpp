@@ -109,8 +109,6 @@ Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tre
     bool named = false;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
-        case Rules::comment:
-        case Rules::multiline_comment: break;
         case Rules::annotation_block:
             if (auto set = set_annotations(value.annotations, source, tree, child, memory); !set) {
                 return pass_up(set);

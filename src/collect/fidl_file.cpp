@@ -24,9 +24,7 @@ namespace {
 constexpr std::string_view location = "SymblTable::create_symbol_table";
 constexpr std::string_view file_location = "FidlFile::new";
 
-bool is_ignored_at_file_level(Rules rule) {
-    return is_comment(rule) || is_bracket(rule) || rule == Rules::annotation_block;
-}
+bool is_ignored_at_file_level(Rules rule) { return rule == Rules::annotation_block; }
 
 // Fills `file`'s lists, placed in its arena, from the file node's children,
 // one at a time: from a whole tree, or from each part as the reader

@@ -13,9 +13,6 @@ Result<ImportModel> build_import_model(std::string_view source, const Publisher&
     std::optional<Text> file_path;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_comment(rule)) {
-            continue;
-        }
         if (rule != Rules::file_path) {
             return unexpected_node(tree, child, location);
         }

@@ -17,8 +17,6 @@ Result<ImportNamespace> build_import_namespace(std::string_view source, const Pu
     bool wildcard = false;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
-        case Rules::comment:
-        case Rules::multiline_comment: break;
         case Rules::type_ref: imports = split_dotted(tree.get_node(child).text(source), memory.arena); break;
         case Rules::file_path: from = unquote(tree.get_node(child).text(source)); break;
         case Rules::wildcard: wildcard = true; break;

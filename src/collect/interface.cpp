@@ -31,9 +31,6 @@ Result<Interface> build_interface(std::string_view source, const Publisher& tree
     };
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_bracket(rule) || is_comment(rule)) {
-            continue;
-        }
         switch (rule) {
         case Rules::annotation_block:
             if (auto set = set_annotations(interface.annotations, source, tree, child, memory); !set) {

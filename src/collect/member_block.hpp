@@ -26,9 +26,6 @@ Result<Record> build_member_block(std::string_view source, const Publisher& tree
     NamedList named_members(member_list);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_bracket(rule) || is_comment(rule)) {
-            continue;
-        }
         if (rule == member_rule) {
             if (auto added = build_and_add(named_members, build_member, source, tree, child, memory);
                 !added) {

@@ -24,7 +24,7 @@ Result<void> build_method_params(std::string_view source, const Publisher& tree,
     for (NodeIndex child : tree.children(block)) {
         const Rules rule = rule_of(tree, child);
         // An annotation block on the in or out group itself is not kept.
-        if (rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule)) {
+        if (rule == Rules::annotation_block) {
             continue;
         }
         if (rule != Rules::variable_declaration) {
@@ -48,9 +48,6 @@ Result<Method> build_method(std::string_view source, const Publisher& tree, Node
     std::optional<Text> name;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_bracket(rule) || is_comment(rule)) {
-            continue;
-        }
         switch (rule) {
         case Rules::annotation_block:
             if (auto set = set_annotations(method.annotations, source, tree, child, memory); !set) {

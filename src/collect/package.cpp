@@ -15,9 +15,6 @@ Result<Package> build_package(std::string_view source, const Publisher& tree, No
     std::optional<List<Text>> path;
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_comment(rule)) {
-            continue;
-        }
         if (rule != Rules::type_ref) {
             return unexpected_node(tree, child, location);
         }

@@ -24,10 +24,6 @@ inline Text node_text(std::string_view source, const Publisher& tree, NodeIndex 
 
 inline Rules rule_of(const Publisher& tree, NodeIndex node) { return tree.get_node(node).rule; }
 
-inline bool is_comment(Rules rule) { return rule == Rules::comment || rule == Rules::multiline_comment; }
-
-inline bool is_bracket(Rules rule) { return rule == Rules::open_bracket || rule == Rules::close_bracket; }
-
 inline std::unexpected<FidlError> unexpected_node(const Publisher& tree, NodeIndex child,
                                                   std::string_view location) {
     return std::unexpected(FidlError::unexpected_node(rule_of(tree, child), location));

@@ -20,9 +20,6 @@ Result<TypeCollection> build_type_collection(std::string_view source, const Publ
     TypeMembers types(memory.staging);
     for (NodeIndex child : tree.children(node)) {
         const Rules rule = rule_of(tree, child);
-        if (is_bracket(rule) || is_comment(rule)) {
-            continue;
-        }
         switch (rule) {
         case Rules::annotation_block:
             if (auto set = set_annotations(collection.annotations, source, tree, child, memory); !set) {

@@ -19,8 +19,6 @@ Result<TypeDef> build_type_def(std::string_view source, const Publisher& tree, N
     std::optional<TypeRef> type;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
-        case Rules::comment:
-        case Rules::multiline_comment: break;
         case Rules::annotation_block:
             if (auto set = set_annotations(type_def.annotations, source, tree, child, memory); !set) {
                 return pass_up(set);

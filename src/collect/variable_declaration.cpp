@@ -22,8 +22,6 @@ Result<VariableDeclaration> build_variable_declaration(std::string_view source, 
     bool typed = false;
     for (NodeIndex child : tree.children(node)) {
         switch (rule_of(tree, child)) {
-        case Rules::comment:
-        case Rules::multiline_comment: break;
         case Rules::annotation_block:
             if (auto set = set_annotations(declaration.annotations, source, tree, child, memory); !set) {
                 return pass_up(set);

@@ -12,9 +12,7 @@ namespace {
 
 constexpr std::string_view location = "Version::new";
 
-bool is_skipped(Rules rule) {
-    return rule == Rules::annotation_block || is_bracket(rule) || is_comment(rule);
-}
+bool is_skipped(Rules rule) { return rule == Rules::annotation_block; }
 
 // The number of a `major` or `minor` node: its first `digits` child.
 Result<std::uint32_t> version_number(std::string_view source, const Publisher& tree, NodeIndex node) {

@@ -9,6 +9,7 @@
 
 #include "common/native_stack.hpp"
 #include "parser/parse.hpp"
+#include "parser/left_out.hpp"
 #include "parser/predict_check.hpp"
 #include "parser/rule_id.hpp"
 #include "parser/rules.hpp"
@@ -33,7 +34,8 @@ static_assert(2 * max_predicted_exponents + 16 < max_rule_depth);
 // same subtree a fresh evaluation would write. The pruned tree is therefore
 // the tree of a plain backtracking reading in which every node a rule body
 // writes stays under that rule's node unless the rule itself fails, and
-// failed or empty nodes leave nothing. This is such a reading; it only skips
+// failed or empty nodes leave nothing, nor do the rules left out
+// (left_out.hpp) with everything under them. This is such a reading; it only skips
 // attempts that the next byte already rules out (the exact engine's start
 // sets), and reads the annotation block in front of a declaration once for
 // all the alternatives that share it.
@@ -113,9 +115,15 @@ private:
         at += static_cast<Pos>(text.size());
         return true;
     }
-    // A rule matched from `at` to `end` with no children: its node.
-    bool leaf(Rules rule, Pos& at, Pos end) {
-        out_.leaf(rule, at, end);
+    // A rule matched from `at` to `end` with no children: its node, unless
+    // the tree leaves the rule out.
+    template <Rules rule>
+    bool leaf(Pos& at, Pos end) {
+        if constexpr (is_left_out(rule)) {
+            out_.pass_over();
+        } else {
+            out_.leaf(rule, at, end);
+        }
         at = end;
         return true;
     }
@@ -123,18 +131,18 @@ private:
     // ---- whitespace and comments between elements ----
 
     // Bytes of `skipped` and the comments of the rules the matcher probes,
-    // the block comment first: each comment's node goes under the innermost
-    // open node, the rule whose skip met it. Always matches.
+    // the block comment first. Always matches.
     template <std::uint8_t skipped, bool block_comments>
     bool skip(Pos& at) {
         // Most skips stop at once, at a name, a bracket or a line end, or
-        // after the one blank between two words.
+        // after the one blank between two words: one lookup a byte tells.
+        constexpr std::uint8_t skip_starts = skipped | slash;
         unsigned next = s_.byte_or_end(at);
-        if ((byte_classes[next] & skipped) == 0 && next != '/') {
+        if ((byte_classes[next] & skip_starts) == 0) {
             return true;
         }
         unsigned after = s_.byte_or_end(at + 1);
-        if (next == ' ' && (byte_classes[after] & skipped) == 0 && after != '/') {
+        if (next == ' ' && (byte_classes[after] & skip_starts) == 0) {
             ++at;
             return true;
         }
@@ -157,12 +165,10 @@ private:
                 if (end == 0) {
                     return p;  // an unclosed "/*" is no comment of either kind
                 }
-                out_.leaf(Rules::multiline_comment, p, end);
-                p = end;
+                leaf<Rules::multiline_comment>(p, end);
             } else if (next_is(p + 1, '/')) {
                 Pos end = line_comment_end(s_, p);
-                out_.leaf(Rules::comment, p, end);
-                p = end;
+                leaf<Rules::comment>(p, end);
             } else {
                 return p;
             }
@@ -185,6 +191,11 @@ private:
     }
     // ( " " / "\t" )+
     bool gap(Pos& at) const {
+        // Mostly the one blank between two words.
+        if (next_is(at, ' ') && !has_class(s_, at + 1, space_or_tab)) {
+            ++at;
+            return true;
+        }
         Pos end = skip_class_run<space_or_tab>(s_, at);
         if (end == at) {
             return false;
@@ -237,6 +248,9 @@ private:
     bool import_model(Pos& at);
     bool import_namespace(Pos& at);
     bool type_ref(Pos& at);
+    // Whether an array may follow a type's name at `at`: a "[" or a comment
+    // after the blanks.
+    bool array_may_follow(Pos at) const;
     bool array(Pos& at);
 
     // ---- declarations: annotation_block? ws KEYWORD … ----
@@ -273,59 +287,76 @@ private:
     bool annotation(Pos& at);
     bool annotation_name(Pos& at) {
         Pos end = skip_class_run<name_start_byte>(s_, at);
-        return end != at && leaf(Rules::annotation_name, at, end);
+        return end != at && leaf<Rules::annotation_name>(at, end);
     }
     // Always matches; empty contents leave no node.
     bool annotation_content(Pos& at) {
         Pos end = annotation_content_end(s_, at);
-        return end == at || leaf(Rules::annotation_content, at, end);
+        return end == at || leaf<Rules::annotation_content>(at, end);
     }
 
     // ---- lexical rules ----
 
     bool variable_name(Pos& at) {
         Pos end = at;
-        return identifier(end) && leaf(Rules::variable_name, at, end);
+        return identifier(end) && leaf<Rules::variable_name>(at, end);
     }
     bool type_dec(Pos& at) {
         Pos end = at;
-        return identifier(end) && leaf(Rules::type_dec, at, end);
+        return identifier(end) && leaf<Rules::type_dec>(at, end);
     }
-    bool open_bracket(Pos& at) { return next_is(at, '{') && leaf(Rules::open_bracket, at, at + 1); }
-    bool close_bracket(Pos& at) { return next_is(at, '}') && leaf(Rules::close_bracket, at, at + 1); }
+    bool open_bracket(Pos& at) { return next_is(at, '{') && leaf<Rules::open_bracket>(at, at + 1); }
+    bool close_bracket(Pos& at) { return next_is(at, '}') && leaf<Rules::close_bracket>(at, at + 1); }
     bool file_path(Pos& at) {
         if (!next_is(at, '"')) {
             return false;
         }
         Pos end = quoted_path_end(s_, at);
-        return end != 0 && leaf(Rules::file_path, at, end);
+        return end != 0 && leaf<Rules::file_path>(at, end);
     }
-    bool wildcard(Pos& at) { return s_.has_literal(at, ".*") && leaf(Rules::wildcard, at, at + 2); }
+    bool wildcard(Pos& at) { return s_.has_literal(at, ".*") && leaf<Rules::wildcard>(at, at + 2); }
 
+    bool digits(Pos& at) {
+        Pos end = skip_digits(s_, at);
+        return end != at && leaf<Rules::digits>(at, end);
+    }
+
+    // A number's node stands alone: the tree leaves its parts out, so below
+    // it the reading only moves past them.
+    static_assert(is_left_out(Rules::hex) && is_left_out(Rules::binary) && is_left_out(Rules::float_) &&
+                  is_left_out(Rules::integer));
     bool number(Pos& at);
-    bool hex(Pos& at) {
+    bool hex(Pos& at) const {
         if (!s_.has_literal(at, "0x")) {
             return false;
         }
-        Pos end = skip_hex_digits(s_, at + 2);
-        return end > at + 2 && leaf(Rules::hex, at, end);
+        return past_digits(at, skip_hex_digits(s_, at + 2), at + 2);
     }
-    bool binary(Pos& at) {
+    bool binary(Pos& at) const {
         if (!s_.has_literal(at, "0b")) {
             return false;
         }
-        Pos end = skip_binary_digits(s_, at + 2);
-        return end > at + 2 && leaf(Rules::binary, at, end);
+        return past_digits(at, skip_binary_digits(s_, at + 2), at + 2);
     }
     bool float_(Pos& at);
     bool integer(Pos& at);
-    // ( "+" / "-" )?: always matches; without a sign it leaves no node.
-    bool sign(Pos& at) { return !(next_is(at, '+') || next_is(at, '-')) || leaf(Rules::sign, at, at + 1); }
-    bool digits(Pos& at) {
-        Pos end = skip_digits(s_, at);
-        return end != at && leaf(Rules::digits, at, end);
+    // ( "+" / "-" )?
+    bool sign(Pos& at) const {
+        if (next_is(at, '+') || next_is(at, '-')) {
+            ++at;
+        }
+        return true;
     }
-    bool fraction(Pos& at);
+    bool decimal_digits(Pos& at) const { return past_digits(at, skip_digits(s_, at), at); }
+    // Moves `at` to `end` when at least one digit lies from `first` on.
+    static bool past_digits(Pos& at, Pos end, Pos first) {
+        if (end == first) {
+            return false;
+        }
+        at = end;
+        return true;
+    }
+    bool fraction(Pos& at) const;
     bool exponent(Pos& at);
 
     const Source& s_;
@@ -421,22 +452,27 @@ bool Reader::type_ref(Pos& at) {
     while (next_is(p, '.') && is_name_start(s_, p + 1)) {
         p = skip_name_rest(s_, p + 2);
     }
+    // Mostly no array follows: then the node has no children.
+    if (!array_may_follow(p)) {
+        return leaf<Rules::type_ref>(at, p);
+    }
     Attempt node(out_, Rules::type_ref, at);
     array(p);
     return node.keep(at, p);
 }
 
-// array: inline_ws "[" inline_ws "]"
-bool Reader::array(Pos& at) {
+bool Reader::array_may_follow(Pos at) const {
     // Mostly a blank and a name follow a type: no "[" after the blanks,
     // and no comment that could stand between.
     if (next_is(at, ' ') && is_name_start(s_, at + 1)) {
         return false;
     }
     Pos after_blanks = skip_class_run<inline_ws_bytes>(s_, at);
-    if (!next_is(after_blanks, '[') && !next_is(after_blanks, '/')) {
-        return false;
-    }
+    return next_is(after_blanks, '[') || next_is(after_blanks, '/');
+}
+
+// array: inline_ws "[" inline_ws "]"
+bool Reader::array(Pos& at) {
     Pos p = at;
     Attempt node(out_, Rules::array, at);
     if (!(inline_ws(p) && byte(p, '[') && inline_ws(p) && byte(p, ']'))) {
@@ -532,10 +568,7 @@ bool Reader::declaration_after_block(Attempt& node, Pos& at) {
     return true;
 }
 
-// ( ws X )*: a failed X gives back the ws before it, but the comments that
-// ws met stay where they were written, under the running rule; the ws that
-// follows every such loop meets them again and writes them a second time,
-// as the exact engine attaches its memo's comment nodes twice.
+// ( ws X )*: a failed X gives back the ws before it.
 template <bool (Reader::*element)(Pos&)>
 void Reader::repeat_ws_then(Pos& at) {
     for (;;) {
@@ -671,8 +704,6 @@ bool Reader::enum_value(Pos& at) {
     if (!(ws(p) && variable_name(p) && inline_ws(p))) {
         return false;
     }
-    // Comments met after a "=" that no number follows stay under the
-    // enumerator, as in the exact engine (the text is refused then anyway).
     if (Pos value = p; byte(value, '=') && inline_ws(value) && number(value)) {
         p = value;
     }
@@ -739,11 +770,11 @@ bool Reader::number(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::number, at);
     if (!(hex(p) || binary(p) || float_(p) || integer(p))) {
         return false;
     }
-    return node.keep(at, p);
+    out_.pass_over();  // its parts: one at least
+    return leaf<Rules::number>(at, p);
 }
 
 // float: sign inline_ws digits fraction exponent?
@@ -760,12 +791,12 @@ bool Reader::float_(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::float_, at);
-    if (!(sign(p) && inline_ws(p) && digits(p) && fraction(p))) {
+    if (!(sign(p) && inline_ws(p) && decimal_digits(p) && fraction(p))) {
         return false;
     }
     exponent(p);
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // integer: sign inline_ws digits exponent?
@@ -774,25 +805,22 @@ bool Reader::integer(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::integer, at);
-    if (!(sign(p) && inline_ws(p) && digits(p))) {
+    if (!(sign(p) && inline_ws(p) && decimal_digits(p))) {
         return false;
     }
     exponent(p);
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // fraction: "." digits
-bool Reader::fraction(Pos& at) {
+bool Reader::fraction(Pos& at) const {
     Pos p = at;
-    if (!byte(p, '.')) {
+    if (!(byte(p, '.') && decimal_digits(p))) {
         return false;
     }
-    Attempt node(out_, Rules::fraction, at);
-    if (!digits(p)) {
-        return false;
-    }
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // exponent: inline_ws ( "E" / "e" ) inline_ws integer
@@ -801,7 +829,6 @@ bool Reader::exponent(Pos& at) {
         return false;
     }
     Pos p = at;
-    Attempt node(out_, Rules::exponent, at);
     if (!(inline_ws(p) && (byte(p, 'E') || byte(p, 'e')) && inline_ws(p))) {
         return false;
     }
@@ -816,7 +843,8 @@ bool Reader::exponent(Pos& at) {
     if (!matched) {
         return false;
     }
-    return node.keep(at, p);
+    at = p;
+    return true;
 }
 
 // The pruned tree holds about one node per 16 bytes of generated text; a
@@ -845,13 +873,13 @@ std::optional<Publisher> predict(const Source& source, const PartSink* parts) {
         }
     } catch (const TreeWriter::Full&) {
     } catch (const TreeWriter::OutOfMemory& shortage) {
-        // The exact engine makes an evaluation for every node of this tree,
-        // failed ones besides, so it needs more memory still. It takes the
-        // text over only when the memory left, with this tree given back,
-        // holds the nodes written so far carried over the whole text at the
-        // density they had.
+        // The exact engine makes an evaluation for every node this tree has
+        // or leaves out, failed ones besides, so it needs more memory still.
+        // It takes the text over only when the memory left, with this tree
+        // given back, holds the nodes met so far carried over the whole text
+        // at the density they had.
         const std::size_t reached = std::max<Pos>(shortage.reached, 1);
-        const std::size_t nodes = std::max(shortage.written, shortage.written * source.length() / reached);
+        const std::size_t nodes = std::max(shortage.met, shortage.met * source.length() / reached);
         tree.reset();
         check_memory_for_engine(source.length(), nodes);
     } catch (const std::bad_alloc&) {

@@ -7,18 +7,21 @@
 #include <utility>
 #include <vector>
 
+#include "parser/left_out.hpp"
 #include "parser/tree_writer.hpp"
 
 namespace velmora::parser {
 
 namespace {
 
-bool is_kept(const RawNode& node) { return node.result && node.start != node.end; }
+// A failed or empty match leaves nothing, and neither does a rule the tree
+// leaves out.
+bool is_kept(const RawNode& node) { return node.result && node.start != node.end && !is_left_out(node.rule); }
 
 // Replays the parse in one forward pass over the raw nodes, taking each hit
 // before the node whose index is its count. A node is copied at its depth in
 // the pruned tree, which closes every open copy at that depth or deeper. A
-// failed or empty node starts a skip of everything deeper up to its
+// node not kept starts a skip of everything deeper up to its
 // subtree's end, and of the hits whose parent lies in there. A hit on a kept
 // node copies that node's range again, from the hits made after it began,
 // as a nested replay.

@@ -25,6 +25,7 @@ enum ByteClass : std::uint8_t {
     line_feed = 4,
     name_start_byte = 8,  // '_', 'A' to 'Z', 'a' to 'z'
     digit_byte = 16,      // '0' to '9'
+    slash = 32,           // '/', which may open a comment
 };
 
 // What `ws`, `inline_ws` and `line_tail` skip besides comments, and `blanks`.
@@ -44,6 +45,7 @@ constexpr std::array<std::uint8_t, 257> make_byte_classes() {
     for (unsigned b = '0'; b <= '9'; ++b) {
         classes[b] = digit_byte;
     }
+    classes['/'] = slash;
     return classes;
 }
 
@@ -64,6 +66,7 @@ using ByteMask = signed char __attribute__((vector_size(16)));  // what comparin
 
 template <std::uint8_t classes>
 ByteMask in_classes(Bytes chunk) {
+    static_assert((classes & slash) == 0, "a slash is looked at alone, never skipped in a run");
     ByteMask in{};
     if constexpr ((classes & space_or_tab) != 0) {
         in |= (chunk == ' ') | (chunk == '\t');

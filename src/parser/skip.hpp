@@ -1,6 +1,7 @@
 // Whitespace and comments between the elements of a rule body. Comments are
 // rules of their own: each one met is evaluated through the memo, and its
-// node hangs under the running rule, the one whose body skips.
+// raw node hangs under the running rule, the one whose body skips (the
+// pruned tree leaves comments out).
 #pragma once
 
 #include <cstdint>

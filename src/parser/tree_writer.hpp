@@ -19,13 +19,13 @@ public:
     // Thrown when the tree would need a node index beyond 32 bits, which
     // takes a text of gigabytes.
     struct Full {};
-    // Thrown when the memory left holds no more nodes. The nodes written and
-    // the start of the last tell how far the text was read: the writer's own
-    // unwinding takes its open nodes back before a handler sees the tree.
+    // Thrown when the memory left holds no more nodes. The nodes met (those
+    // written and those passed over) and the start of the last written tell
+    // how far the text was read: the writer's own unwinding takes its open
+    // nodes back before a handler sees the tree.
     struct OutOfMemory : std::bad_alloc {
-        OutOfMemory(std::size_t written_nodes, Pos last_start)
-            : written(written_nodes), reached(last_start) {}
-        std::size_t written;
+        OutOfMemory(std::size_t nodes_met, Pos last_start) : met(nodes_met), reached(last_start) {}
+        std::size_t met;
         Pos reached;
     };
 
@@ -55,6 +55,9 @@ public:
         NodeIndex index = next_index();
         nodes_.push_back({start, end, index + 1, rule});
     }
+    // A node of a rule the tree leaves out (left_out.hpp): not written, only
+    // counted, as the exact engine makes it all the same.
+    void pass_over() noexcept { ++passed_over_; }
     void set_rule(NodeIndex node, Rules rule) noexcept { nodes_[node].rule = rule; }
     // Takes back `node` and everything written after it.
     void drop(NodeIndex node) noexcept { nodes_.truncate(node); }
@@ -81,10 +84,11 @@ private:
                 return;
             } catch (const std::bad_alloc&) {}
         }
-        throw OutOfMemory(count, nodes_[count - 1].start);
+        throw OutOfMemory(count + passed_over_, nodes_[count - 1].start);
     }
 
     GrowableArray<Publisher::Stored>& nodes_;
+    std::size_t passed_over_ = 0;
 };
 
 }  // namespace velmora::parser

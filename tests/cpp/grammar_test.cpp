@@ -37,49 +37,36 @@ TEST(Grammar, WorkedExampleTreeNodeByNode) {
         {1, R::Grammar, 0, 197, 0},
         {2, R::package, 0, 16, 1},
         {3, R::type_ref, 8, 11, 2},
-        {4, R::comment, 12, 16, 2},
-        {5, R::import_model, 17, 38, 1},
-        {6, R::file_path, 30, 38, 5},
-        {7, R::interface, 39, 196, 1},
-        {8, R::annotation_block, 39, 66, 7},
-        {9, R::annotation, 43, 62, 8},
-        {10, R::annotation_name, 44, 55, 9},
-        {11, R::annotation_content, 56, 62, 9},
-        {12, R::variable_name, 76, 77, 7},
-        {13, R::open_bracket, 78, 79, 7},
-        {14, R::version, 82, 109, 7},
-        {15, R::open_bracket, 90, 91, 14},
-        {16, R::major, 92, 100, 14},
-        {17, R::digits, 98, 99, 16},
-        {18, R::minor, 100, 108, 14},
-        {19, R::digits, 106, 107, 18},
-        {20, R::close_bracket, 108, 109, 14},
-        {21, R::attribute, 112, 133, 7},
-        {22, R::type_ref, 122, 127, 21},
-        {23, R::variable_name, 128, 133, 21},
-        {24, R::enumeration, 136, 162, 7},
-        {25, R::type_dec, 148, 149, 24},
-        {26, R::open_bracket, 150, 151, 24},
-        {27, R::enum_value, 152, 159, 24},
-        {28, R::variable_name, 152, 153, 27},
-        {29, R::number, 156, 157, 27},
-        {30, R::integer, 156, 157, 29},
-        {31, R::digits, 156, 157, 30},
-        {32, R::enum_value, 159, 161, 24},
-        {33, R::variable_name, 159, 160, 32},
-        {34, R::close_bracket, 161, 162, 24},
-        {35, R::method, 165, 194, 7},
-        {36, R::variable_name, 172, 173, 35},
-        {37, R::open_bracket, 174, 175, 35},
-        {38, R::input_params, 176, 193, 35},
-        {39, R::open_bracket, 179, 180, 38},
-        {40, R::variable_declaration, 181, 191, 38},
-        {41, R::type_ref, 181, 188, 40},
-        {42, R::array, 186, 188, 41},
-        {43, R::variable_name, 189, 190, 40},
-        {44, R::close_bracket, 191, 192, 38},
-        {45, R::close_bracket, 193, 194, 35},
-        {46, R::close_bracket, 195, 196, 7},
+        {4, R::import_model, 17, 38, 1},
+        {5, R::file_path, 30, 38, 4},
+        {6, R::interface, 39, 196, 1},
+        {7, R::annotation_block, 39, 66, 6},
+        {8, R::annotation, 43, 62, 7},
+        {9, R::annotation_name, 44, 55, 8},
+        {10, R::annotation_content, 56, 62, 8},
+        {11, R::variable_name, 76, 77, 6},
+        {12, R::version, 82, 109, 6},
+        {13, R::major, 92, 100, 12},
+        {14, R::digits, 98, 99, 13},
+        {15, R::minor, 100, 108, 12},
+        {16, R::digits, 106, 107, 15},
+        {17, R::attribute, 112, 133, 6},
+        {18, R::type_ref, 122, 127, 17},
+        {19, R::variable_name, 128, 133, 17},
+        {20, R::enumeration, 136, 162, 6},
+        {21, R::type_dec, 148, 149, 20},
+        {22, R::enum_value, 152, 159, 20},
+        {23, R::variable_name, 152, 153, 22},
+        {24, R::number, 156, 157, 22},
+        {25, R::enum_value, 159, 161, 20},
+        {26, R::variable_name, 159, 160, 25},
+        {27, R::method, 165, 194, 6},
+        {28, R::variable_name, 172, 173, 27},
+        {29, R::input_params, 176, 193, 27},
+        {30, R::variable_declaration, 181, 191, 29},
+        {31, R::type_ref, 181, 188, 30},
+        {32, R::array, 186, 188, 31},
+        {33, R::variable_name, 189, 190, 30},
     };
     EXPECT_EQ(flatten(*outcome.tree), expected);
 }
@@ -222,12 +209,16 @@ std::vector<FlatNode> tree_of(const std::string& text) {
     return outcome.tree ? flatten(*outcome.tree) : std::vector<FlatNode>{};
 }
 
-TEST(Grammar, NamespaceImportKeepsItsComment) {
-    auto rows = tree_of("package a\nimport a.b.* from \"y.fidl\" // c\n");
+// The line's comment belongs to the import's span, though the tree leaves
+// its node out.
+TEST(Grammar, NamespaceImportSpansItsComment) {
+    const std::string text = "package a\nimport a.b.* from \"y.fidl\" // c\n";
+    auto rows = tree_of(text);
     auto imports = rows_of(rows, R::import_namespace);
     ASSERT_EQ(imports.size(), 1U);
     EXPECT_EQ(child_rules(rows, imports[0].index),
-              (std::vector<Rules>{R::type_ref, R::wildcard, R::file_path, R::comment}));
+              (std::vector<Rules>{R::type_ref, R::wildcard, R::file_path}));
+    EXPECT_EQ(imports[0].end, text.size() - 1);
     auto refs = rows_of(rows, R::type_ref);
     ASSERT_EQ(refs.size(), 2U);
     EXPECT_EQ(refs[1].start, 17U);
@@ -241,34 +232,26 @@ TEST(Grammar, MethodParametersAndEnumerators) {
     auto inputs = rows_of(rows, R::input_params);
     ASSERT_EQ(inputs.size(), 1U);
     EXPECT_EQ(child_rules(rows, inputs[0].index),
-              (std::vector<Rules>{R::open_bracket, R::variable_declaration, R::variable_declaration,
-                                  R::close_bracket}));
+              (std::vector<Rules>{R::variable_declaration, R::variable_declaration}));
     auto values = rows_of(rows, R::enum_value);
     ASSERT_EQ(values.size(), 3U);
     EXPECT_EQ(child_rules(rows, values[0].index), (std::vector<Rules>{R::variable_name}));
     EXPECT_EQ(child_rules(rows, values[1].index), (std::vector<Rules>{R::variable_name, R::number}));
     auto numbers = rows_of(rows, R::number);
     ASSERT_EQ(numbers.size(), 2U);
-    EXPECT_EQ(child_rules(rows, numbers[0].index), (std::vector<Rules>{R::integer}));
-    EXPECT_EQ(child_rules(rows, numbers[1].index), (std::vector<Rules>{R::hex}));
+    EXPECT_EQ(numbers[0].end - numbers[0].start, 1U);
+    EXPECT_EQ(numbers[1].end - numbers[1].start, 4U);
 }
 
+// A number's node spans every form of it, without children: the tree
+// leaves its parts out.
 TEST(Grammar, NumberShapes) {
     struct NumberCase {
         const char* value;
-        std::vector<Rules> shape;  // number's subtree in pre-order
-        Pos length;                // bytes of the number node
+        Pos length;  // bytes of the number node
     };
     const NumberCase numbers[] = {
-        {"1.5e-3",
-         {R::float_, R::digits, R::fraction, R::digits, R::exponent, R::integer, R::sign, R::digits},
-         6},
-        {"- 5", {R::integer, R::sign, R::digits}, 3},
-        {"0x1F", {R::hex}, 4},
-        {"0b10", {R::binary}, 4},
-        {"15", {R::integer, R::digits}, 2},
-        {"0X10", {R::integer, R::digits}, 1},
-        {"-/*c*/7", {R::integer, R::sign, R::multiline_comment, R::digits}, 7},
+        {"1.5e-3", 6}, {"- 5", 3}, {"0x1F", 4}, {"0b10", 4}, {"15", 2}, {"0X10", 1}, {"-/*c*/7", 7},
     };
     for (const NumberCase& n : numbers) {
         SCOPED_TRACE(n.value);
@@ -276,18 +259,7 @@ TEST(Grammar, NumberShapes) {
         auto found = rows_of(rows, R::number);
         ASSERT_EQ(found.size(), 1U);
         EXPECT_EQ(found[0].end - found[0].start, n.length);
-        std::vector<Rules> shape;
-        for (NodeIndex i = found[0].index + 1; i < rows.size(); ++i) {
-            NodeIndex up = rows[i].parent;
-            while (up > found[0].index) {
-                up = rows[up].parent;
-            }
-            if (up != found[0].index) {
-                break;
-            }
-            shape.push_back(rows[i].rule);
-        }
-        EXPECT_EQ(shape, n.shape);
+        EXPECT_EQ(child_rules(rows, found[0].index), std::vector<Rules>{});
     }
 }
 
@@ -311,26 +283,22 @@ TEST(Grammar, AnnotationBlockAndContents) {
 TEST(Grammar, CrlfCommentKeepsCarriageReturn) {
     std::string text = "package a // c\r\ninterface I {\r\n}\r\n";
     auto rows = tree_of(text);
-    auto comments = rows_of(rows, R::comment);
-    ASSERT_EQ(comments.size(), 1U);
-    EXPECT_EQ(text.substr(comments[0].start, comments[0].end - comments[0].start), "// c\r");
     auto packages = rows_of(rows, R::package);
-    EXPECT_EQ(packages[0].end, 15U) << "line_tail takes the carriage return";
+    ASSERT_EQ(packages.size(), 1U);
+    EXPECT_EQ(packages[0].end, 15U) << "the comment takes the carriage return, in the package's line_tail";
+    EXPECT_EQ(child_rules(rows, packages[0].index), (std::vector<Rules>{R::type_ref}));
 }
 
 // `( ws X )*` gives back its whitespace when X fails, and the `ws` after it
 // meets the same comment again through the memo: one raw node, attached
-// twice to the same kept parent, so copied twice.
-TEST(Grammar, CommentReachedTwiceUnderOneParentIsCopiedTwice) {
+// twice to the same kept parent. Both attachments are left out with the
+// comment's rule; the brackets around them too.
+TEST(Grammar, CommentReachedTwiceUnderOneParentLeavesNothing) {
     auto rows = tree_of(interface_with("method m { in { /*c*/ } }"));
     auto inputs = rows_of(rows, R::input_params);
     ASSERT_EQ(inputs.size(), 1U);
-    EXPECT_EQ(child_rules(rows, inputs[0].index),
-              (std::vector<Rules>{R::open_bracket, R::multiline_comment, R::multiline_comment,
-                                  R::close_bracket}));
-    auto comments = rows_of(rows, R::multiline_comment);
-    ASSERT_EQ(comments.size(), 2U);
-    EXPECT_EQ(comments[0].start, comments[1].start);
+    EXPECT_EQ(child_rules(rows, inputs[0].index), std::vector<Rules>{});
+    EXPECT_EQ(inputs[0].index + 1U, rows.size());
 }
 
 }  // namespace

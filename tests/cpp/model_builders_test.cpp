@@ -29,38 +29,31 @@ const std::string worked_example =
     "}\n";
 
 parser::Publisher worked_example_tree() {
-    return file_tree(worked_example,
-                     {N(package, "package a.b // c", {N(type_ref, "a.b"), N(comment, "// c")}),
-                      N(import_model, "import model \"x.fidl\"", {N(file_path, "\"x.fidl\"")}),
-                      N(interface, worked_example.substr(39, 157),
-                        {N(annotation_block, "<** @description: demo **>\n",
-                           {N(annotation, "@description: demo ",
-                              {N(annotation_name, "description"), N(annotation_content, " demo ")})}),
-                         N(variable_name, "I"), N(open_bracket, "{"),
-                         N(version, "version { major 1 minor 0 }",
-                           {N(open_bracket, "{"), N(major, "major 1 ", {N(digits, "1")}),
-                            N(minor, "minor 0 ", {N(digits, "0")}), N(close_bracket, "}")}),
-                         N(attribute, "attribute UInt8 level",
-                           {N(type_ref, "UInt8"), N(variable_name, "level")}),
-                         N(enumeration, "enumeration E { A = 1, B }",
-                           {N(type_dec, "E"), N(open_bracket, "{"),
-                            N(enum_value, "A = 1, ",
-                              {N(variable_name, "A"), N(number, "1", {N(integer, "1", {N(digits, "1")})})}),
-                            N(enum_value, "B ", {N(variable_name, "B")}), N(close_bracket, "}")}),
-                         N(method, "method m { in { UInt8[] v } }",
-                           {N(variable_name, "method «m»"), N(open_bracket, "{"),
-                            N(input_params, "in { UInt8[] v } ",
-                              {N(open_bracket, "{"),
-                               N(variable_declaration, "UInt8[] v ",
-                                 {N(type_ref, "UInt8[]", {N(array, "[]")}), N(variable_name, "v")}),
-                               N(close_bracket, "}")}),
-                            N(close_bracket, "}")}),
-                         N(close_bracket, "}")})});
+    return file_tree(
+        worked_example,
+        {N(package, "package a.b // c", {N(type_ref, "a.b")}),
+         N(import_model, "import model \"x.fidl\"", {N(file_path, "\"x.fidl\"")}),
+         N(interface, worked_example.substr(39, 157),
+           {N(annotation_block, "<** @description: demo **>\n",
+              {N(annotation, "@description: demo ",
+                 {N(annotation_name, "description"), N(annotation_content, " demo ")})}),
+            N(variable_name, "I"),
+            N(version, "version { major 1 minor 0 }",
+              {N(major, "major 1 ", {N(digits, "1")}), N(minor, "minor 0 ", {N(digits, "0")})}),
+            N(attribute, "attribute UInt8 level", {N(type_ref, "UInt8"), N(variable_name, "level")}),
+            N(enumeration, "enumeration E { A = 1, B }",
+              {N(type_dec, "E"), N(enum_value, "A = 1, ", {N(variable_name, "A"), N(number, "1")}),
+               N(enum_value, "B ", {N(variable_name, "B")})}),
+            N(method, "method m { in { UInt8[] v } }",
+              {N(variable_name, "method «m»"),
+               N(input_params, "in { UInt8[] v } ",
+                 {N(variable_declaration, "UInt8[] v ",
+                    {N(type_ref, "UInt8[]", {N(array, "[]")}), N(variable_name, "v")})})})})});
 }
 
 TEST(FileBuilder, BuildsTheWorkedExample) {
     const parser::Publisher tree = worked_example_tree();
-    ASSERT_EQ(tree.size(), 47U);
+    ASSERT_EQ(tree.size(), 34U);
     auto file = build_fidl_file(worked_example, tree);
     ASSERT_TRUE(file) << file.error().message();
     // The model keeps its own copy of the text, which its texts view.
@@ -169,11 +162,10 @@ TEST(FileBuilder, ReadsPackageAndImports) {
         "import model \"x/y.fidl\"\n"
         "/* c */\n"
         "import a..b.* from \"types.fidl\"\n";
-    auto file = build(source, {N(package, "package org // c", {N(type_ref, "org"), N(comment, "// c")}),
+    auto file = build(source, {N(package, "package org // c", {N(type_ref, "org")}),
                                N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
                                N(import_model, "import model \"\"", {N(file_path, "\"\"")}),
                                N(import_model, "import model \"x/y.fidl\"", {N(file_path, "\"x/y.fidl\"")}),
-                               N(multiline_comment, "/* c */"),
                                N(import_namespace, "import a..b.* from \"types.fidl\"",
                                  {N(type_ref, "a..b"), N(wildcard, ".*"), N(file_path, "\"types.fidl\"")})});
     ASSERT_TRUE(file) << file.error().message();
@@ -205,9 +197,7 @@ TEST(FileBuilder, TypeReferencesAndArrays) {
             N(structure, "struct S { UInt8 /* c */ [ ] x a.b.C y }",
               {N(type_dec, "S"),
                N(variable_declaration, "UInt8 /* c */ [ ] x ",
-                 {N(type_ref, "UInt8 /* c */ [ ]",
-                    {N(array, " /* c */ [ ]", {N(multiline_comment, "/* c */")})}),
-                  N(variable_name, "x")}),
+                 {N(type_ref, "UInt8 /* c */ [ ]", {N(array, " /* c */ [ ]")}), N(variable_name, "x")}),
                N(variable_declaration, "a.b.C y ", {N(type_ref, "a.b.C"), N(variable_name, "y")})})})});
     ASSERT_TRUE(file) << file.error().message();
     const Interface& interface_record = file->interfaces.at(0);
@@ -320,10 +310,10 @@ TEST(Numbers, VersionNumbersFitIn32Bits) {
     };
     for (const auto& [digits_text, expected] : cases) {
         const std::string source = "version { major " + digits_text + " minor 1 }";
-        const parser::Publisher tree = testing::make_tree(
-            source, {N(version, source,
-                       {N(major, "major " + digits_text, {N(digits, digits_text)}),
-                        N(minor, "minor 1", {N(comment, "minor"), N(digits, "1"), N(variable_name, "}")})})});
+        const parser::Publisher tree =
+            testing::make_tree(source, {N(version, source,
+                                          {N(major, "major " + digits_text, {N(digits, digits_text)}),
+                                           N(minor, "minor 1", {N(digits, "1"), N(variable_name, "}")})})});
         auto built = build_version(source, tree, 1);
         if (expected) {
             ASSERT_TRUE(built) << built.error().message();

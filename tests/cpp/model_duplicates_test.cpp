@@ -23,8 +23,7 @@ Result<FidlFile> build(const std::string& source, const std::vector<N>& file_chi
 }
 
 N empty_interface(std::string text, std::string name) {
-    return N(interface, std::move(text),
-             {N(variable_name, "interface «" + name + "»"), N(open_bracket, "{"), N(close_bracket, "}")});
+    return N(interface, std::move(text), {N(variable_name, "interface «" + name + "»")});
 }
 
 TEST(Duplicates, InterfaceMessageInFull) {

@@ -151,7 +151,7 @@ TEST(BuilderErrors, MissingRequiredPartsAreProgramBugs) {
          {N(import_namespace, "import a.*", {N(type_ref, "a"), N(wildcard, ".*")})},
          bug("Uninitialized value: 'from' in ImportNamespace::new")},
         {"interface { }",
-         {N(interface, "interface { }", {N(open_bracket, "{")})},
+         {N(interface, "interface { }")},
          bug("Uninitialized value: 'name' in Interface::new")},
     };
     const std::pair<std::string, N> members[] = {
@@ -167,8 +167,7 @@ TEST(BuilderErrors, MissingRequiredPartsAreProgramBugs) {
         {"enumeration { }", N(enumeration, "enumeration { }")},
         {"enumeration E { = 1 }",
          N(enumeration, "enumeration E { = 1 }", {N(type_dec, "E"), N(enum_value, "= 1", {N(number, "1")})})},
-        {"version { major // c\n }",
-         N(version, "version { major // c\n }", {N(major, "major // c\n", {N(comment, "// c")})})},
+        {"version { major // c\n }", N(version, "version { major // c\n }", {N(major, "major // c\n")})},
         {"<** @: x **> struct S { }",
          N(structure, "<** @: x **> struct S { }",
            {N(annotation_block, "<** @: x **>", {N(annotation, "@: x", {N(annotation_content, " x")})}),
@@ -204,9 +203,8 @@ TEST(BuilderErrors, TreeWithoutFileNodeIsAnErrorNotACrash) {
 
 TEST(BuilderErrors, TypeCollectionWithoutNameQuotesTheWholeTextVerbatim) {
     const std::string source = "package p\t// \"caf\xC3\xA9\"\ntypeCollection {\n}\n";
-    EXPECT_EQ(build_error(source, {N(package, "package p", {N(type_ref, "p")}), N(comment, "//"),
-                                   N(type_collection, "typeCollection {\n}",
-                                     {N(open_bracket, "{"), N(close_bracket, "}")})}),
+    EXPECT_EQ(build_error(source, {N(package, "package p", {N(type_ref, "p")}),
+                                   N(type_collection, "typeCollection {\n}")}),
               "The Type collection requires a name\n" + source);
     // The missing name is reported before any duplicate check.
     const std::string two = "typeCollection { }\ntypeCollection { }";

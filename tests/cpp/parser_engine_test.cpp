@@ -157,13 +157,13 @@ TEST(Memo, GrammarEvaluatesEachRuleOncePerPosition) {
 
 // ---- pruning, on a hand-built raw graph ----
 
-TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
+TEST(Prune, DropsFailedAndEmptyAndLeftOutAndCopiesSharedNodes) {
     RawStore raw(8);
     NodeIndex grammar = raw.add_node(R::Grammar);
     {
-        NodeIndex comment = raw.add_node(R::comment);
-        raw.set_node(comment, true, 0, 2);
-        raw.connect(comment);
+        NodeIndex name = raw.add_node(R::variable_name);
+        raw.set_node(name, true, 0, 2);
+        raw.connect(name);
 
         // A success under a failed node goes with it...
         NodeIndex package = raw.add_node(R::package);
@@ -173,7 +173,7 @@ TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
         raw.set_node(package, false, 2, 2);
         raw.connect(package);
 
-        // ...and so does one under an empty success.
+        // ...and so does one under an empty success...
         NodeIndex sign = raw.add_node(R::sign);
         NodeIndex digits = raw.add_node(R::digits);
         raw.set_node(digits, true, 4, 5);
@@ -181,10 +181,20 @@ TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
         raw.set_node(sign, true, 4, 4);
         raw.connect(sign);
 
-        // A kept parent that reaches the comment twice and the type_ref once.
+        // ...and one under a rule the tree leaves out, reached again too.
+        NodeIndex integer = raw.add_node(R::integer);
+        NodeIndex integer_digits = raw.add_node(R::digits);
+        raw.set_node(integer_digits, true, 5, 6);
+        raw.connect(integer_digits);
+        raw.set_node(integer, true, 5, 6);
+        raw.connect(integer);
+
+        // A kept parent that reaches the name twice, the type_ref and the
+        // integer once each.
         NodeIndex interface = raw.add_node(R::interface);
-        raw.connect(comment);
-        raw.connect(comment);
+        raw.connect(name);
+        raw.connect(name);
+        raw.connect(integer);
         raw.connect(type_ref);
         raw.set_node(interface, true, 0, 10);
         raw.connect(interface);
@@ -196,8 +206,8 @@ TEST(Prune, DropsFailedAndEmptyAndCopiesSharedNodes) {
     auto tree = prune(raw);
     ASSERT_TRUE(tree.has_value());
     std::vector<FlatNode> expected = {
-        {0, R::Grammar, 0, 0, 0},    {1, R::Grammar, 0, 10, 0}, {2, R::comment, 0, 2, 1},
-        {3, R::interface, 0, 10, 1}, {4, R::comment, 0, 2, 3},  {5, R::comment, 0, 2, 3},
+        {0, R::Grammar, 0, 0, 0},    {1, R::Grammar, 0, 10, 0},      {2, R::variable_name, 0, 2, 1},
+        {3, R::interface, 0, 10, 1}, {4, R::variable_name, 0, 2, 3}, {5, R::variable_name, 0, 2, 3},
         {6, R::type_ref, 2, 4, 3},
     };
     EXPECT_EQ(flatten(*tree), expected);
@@ -261,9 +271,11 @@ TEST(Limits, DeepButBoundedExponentChainParses) {
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
                             [](const FlatNode& r) { return r.rule == R::enum_value; }),
               1);
-    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
-                            [](const FlatNode& r) { return r.rule == R::exponent; }),
-              300);
+    // The number spans the whole chain (its parts are left out of the tree).
+    auto number =
+        std::find_if(rows.begin(), rows.end(), [](const FlatNode& r) { return r.rule == R::number; });
+    ASSERT_NE(number, rows.end());
+    EXPECT_EQ(number->end - number->start, exponent_chain(300).size());
 }
 
 TEST(Limits, MegabyteExponentChainIsRefusedWithoutCrash) {

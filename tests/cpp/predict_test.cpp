@@ -90,9 +90,10 @@ std::string in_interface(const std::string& members) {
 }
 
 // Accepted texts whose trees show the engine's peculiarities: comments
-// attached where a whitespace skip met them (twice before a closing bracket
-// of a repetition), empty matches left out, failed optional parts that leave
-// their comments to the next skip, keywords running into names.
+// wherever a whitespace skip meets them (twice before a closing bracket of a
+// repetition; the tree leaves them out, but not their bytes from the spans),
+// empty matches left out, failed optional parts that leave their comments to
+// the next skip, keywords running into names.
 const std::vector<std::string> accepted_texts = {
     "package a\n",
     "package a.b // c",
@@ -135,23 +136,26 @@ TEST(PredictivePath, ReadsEveryConstructAsTheExactEngineDoes) {
 
 // A comment between the last field and "}" is met by the skip of the field
 // repetition, whose failed next field gives the position back, and again by
-// the skip before "}": the structure holds it twice.
-TEST(PredictivePath, CommentBeforeClosingBracketHangsTwiceUnderItsRule) {
+// the skip before "}": the exact engine attaches it twice to the structure.
+// Left out, it leaves the field the structure's only child, and the
+// structure's span still takes the comment and the bracket.
+TEST(PredictivePath, CommentBeforeClosingBracketLeavesOnlyTheField) {
     const std::string text = in_interface("struct S { UInt8 a /* c */ }");
     Source source(text);
     std::optional<Publisher> tree = predict(source);
     ASSERT_TRUE(tree.has_value());
-    const auto comment_start = static_cast<Pos>(text.find("/* c */"));
     std::vector<FlatNode> rows = flatten(*tree);
-    int copies = 0;
+    std::vector<Rules> under_structure;
+    NodeIndex structure = 0;
     for (const FlatNode& row : rows) {
-        if (row.rule == Rules::multiline_comment) {
-            EXPECT_EQ(row.start, comment_start);
-            EXPECT_EQ(rows[row.parent].rule, Rules::structure);
-            ++copies;
+        if (row.rule == Rules::structure) {
+            structure = row.index;
+            EXPECT_EQ(row.end, text.find('}') + 1);
+        } else if (structure != 0 && row.parent == structure) {
+            under_structure.push_back(row.rule);
         }
     }
-    EXPECT_EQ(copies, 2);
+    EXPECT_EQ(under_structure, (std::vector<Rules>{Rules::type_dec, Rules::variable_declaration}));
     expect_same_as_exact(text, "comment before a closing bracket");
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/fault.hpp"
 #include "parse_test_support.hpp"
+#include "parser/left_out.hpp"
 #include "parser/prune.hpp"
 #include "parser/publisher.hpp"
 #include "parser/raw_store.hpp"
@@ -20,12 +21,13 @@ namespace {
 using testing::flatten;
 
 // The pruned tree by the definition: a kept node is copied under its parent,
-// then each of its children in order.
+// then each of its children in order; a failed or empty node, or one of a
+// rule left out, is not copied, nor is anything under it.
 Publisher copy_recursively(const RawStore& raw) {
     Publisher tree(raw.size());
     std::function<void(NodeIndex)> copy = [&](NodeIndex index) {
         const RawNode& node = raw.node(index);
-        if (!node.result || node.start == node.end) {
+        if (!node.result || node.start == node.end || is_left_out(node.rule)) {
             return;
         }
         tree.open(node.rule, node.start, node.end);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "common/pass_up.hpp"
@@ -91,6 +92,18 @@ void block_on_reads(int fd, const struct stat* status) {
     }
 }
 
+// fstat by its own system call where the kernel's struct stat is the C
+// library's: the library's fstat asks fstatat for the empty path relative to
+// the descriptor, which costs the kernel a look at that path (about a tenth of
+// the call here, and a small file's load makes four calls in all).
+bool status_of(int fd, struct stat* status) {
+#if defined(SYS_fstat) && (defined(__x86_64__) || defined(__aarch64__))
+    return ::syscall(SYS_fstat, fd, status) == 0;
+#else
+    return ::fstat(fd, status) == 0;
+#endif
+}
+
 // How the reading of a file ended.
 enum class ReadEnd { reading, end_of_file, failed, invalid_utf8, stopped };
 
@@ -120,7 +133,7 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
     FileDescriptor file(*opened);
 
     struct stat status{};
-    const bool stated = ::fstat(file.get(), &status) == 0;
+    const bool stated = status_of(file.get(), &status);
     if (stated && S_ISFIFO(status.st_mode)) {
         auto waited = wait_for_writer(file.get(), stop);
         if (!waited) {

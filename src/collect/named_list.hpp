@@ -7,6 +7,7 @@
 // repeated in the list, so the element found is the first holder.
 #pragma once
 
+#include <cstring>
 #include <expected>
 #include <functional>
 #include <map>
@@ -35,9 +36,22 @@ FidlError duplicate_error(const R& first, const R& second) {
     return FidlError::duplicate(first, second);
 }
 
+// The index's order: shorter names first, names of one length in byte
+// order. Names of a list mostly differ in length, and those are told apart
+// without reading their bytes; names of one length cost what byte order
+// costs.
+struct LengthThenBytes {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        if (a.size() != b.size()) {
+            return a.size() < b.size();
+        }
+        return a.size() != 0 && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+
 // `Store` is where the list's records go (a StagedList, or any vector-like
-// holder); NameOrder is any strict order of names, by default byte order.
-template <class Store, class NameOrder = std::less<std::string_view>>
+// holder); NameOrder is any strict order of names.
+template <class Store, class NameOrder = LengthThenBytes>
 class NamedList {
 public:
     using R = typename Store::value_type;
@@ -67,6 +81,12 @@ public:
             }
             return {};
         }
+        return add_indexed(record);
+    }
+
+private:
+    // Kept out of the scan's road, which is inlined into every builder.
+    [[gnu::noinline]] Result<void> add_indexed(const R& record) {
         // One descent finds both the holder of the name and, when there is
         // none, the place of the new entry.
         const auto at = index_->lower_bound(record.name);
@@ -78,7 +98,6 @@ public:
         return {};
     }
 
-private:
     static constexpr std::size_t scan_limit = 16;
 
     // Names of a list often share their start and length (Value1, Value2):

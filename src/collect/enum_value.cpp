@@ -18,10 +18,10 @@ constexpr std::string_view location = "EnumValue::new";
 constexpr std::array<std::uint8_t, 256> digit_values = [] {
     std::array<std::uint8_t, 256> values{};
     values.fill(16);
-    for (int c = 0; c < 10; ++c) {
+    for (std::size_t c = 0; c < 10; ++c) {
         values['0' + c] = static_cast<std::uint8_t>(c);
     }
-    for (int c = 0; c < 6; ++c) {
+    for (std::size_t c = 0; c < 6; ++c) {
         values['a' + c] = static_cast<std::uint8_t>(10 + c);
         values['A' + c] = static_cast<std::uint8_t>(10 + c);
     }
@@ -30,12 +30,13 @@ constexpr std::array<std::uint8_t, 256> digit_values = [] {
 
 // One or more digits of `base` and nothing else, judged on the value so that
 // leading zeros never overflow.
-std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base) {
+template <unsigned base>
+std::optional<std::uint64_t> read_digits(std::string_view digits) {
     if (digits.empty()) {
         return std::nullopt;
     }
     // So few digits cannot overflow: no bound to check on the way.
-    const std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
+    constexpr std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
     const bool bounded = digits.size() > safe_length;
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
@@ -58,13 +59,18 @@ std::optional<std::uint64_t> parse_integer(std::string_view text) {
     // A text with either prefix is no decimal number (x and b are not
     // decimal digits), and one without is no other; a prefix alone is no
     // number.
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'b')) {
-        return read_digits(text.substr(2), text[1] == 'x' ? 16 : 2);
+    if (text.size() >= 2 && text[0] == '0') {
+        if (text[1] == 'x') {
+            return read_digits<16>(text.substr(2));
+        }
+        if (text[1] == 'b') {
+            return read_digits<2>(text.substr(2));
+        }
     }
     if (!text.empty() && text[0] == '+') {
         text.remove_prefix(1);
     }
-    return read_digits(text, 10);
+    return read_digits<10>(text);
 }
 
 Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node,

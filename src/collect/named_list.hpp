@@ -7,6 +7,8 @@
 // repeated in the list, so the element found is the first holder.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <expected>
 #include <functional>
@@ -38,14 +40,35 @@ FidlError duplicate_error(const R& first, const R& second) {
 
 // The index's order: shorter names first, names of one length in byte
 // order. Names of a list mostly differ in length, and those are told apart
-// without reading their bytes; names of one length cost what byte order
-// costs.
+// without reading their bytes; names of one length are most often told
+// apart by their first eight bytes, compared as one number, and cost no
+// more than byte order costs otherwise.
 struct LengthThenBytes {
     bool operator()(std::string_view a, std::string_view b) const noexcept {
         if (a.size() != b.size()) {
             return a.size() < b.size();
         }
-        return a.size() != 0 && std::memcmp(a.data(), b.data(), a.size()) < 0;
+        std::size_t same = 0;
+        if (a.size() >= 8) {
+            const std::uint64_t first_a = leading_word(a.data());
+            const std::uint64_t first_b = leading_word(b.data());
+            if (first_a != first_b) {
+                return first_a < first_b;
+            }
+            same = 8;
+        }
+        return a.size() != same && std::memcmp(a.data() + same, b.data() + same, a.size() - same) < 0;
+    }
+
+private:
+    // Eight bytes read so that the number's order is their byte order.
+    static std::uint64_t leading_word(const char* bytes) noexcept {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            word = std::byteswap(word);
+        }
+        return word;
     }
 };
 

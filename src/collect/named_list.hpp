@@ -1,8 +1,8 @@
 // The duplicate-name rule: a record joins a list only when no element there
 // has its name. Short lists (most of them: a structure's fields, a method's
 // parameters) are scanned; past a few elements an index of the list's
-// positions, ordered by name bytes, answers in O(log n) comparisons whatever
-// the names are. (A hash index would not: names chosen to share a hash
+// positions, ordered by name length and bytes, answers in O(log n)
+// comparisons whatever the names are. (A hash index would not: names chosen to share a hash
 // value turn every look-up into a scan of the list.) Names are never
 // repeated in the list, so the element found is the first holder.
 #pragma once

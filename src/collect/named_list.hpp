@@ -38,36 +38,31 @@ FidlError duplicate_error(const R& first, const R& second) {
     return FidlError::duplicate(first, second);
 }
 
-// The index's order: shorter names first, names of one length in byte
-// order. Names of a list mostly differ in length, and those are told apart
-// without reading their bytes; names of one length are most often told
-// apart by their first eight bytes, compared as one number, and cost no
-// more than byte order costs otherwise.
+// The index's order: shorter names first, then names of one length by
+// their last eight bytes taken as one number, then by all their bytes. Names
+// of a list mostly differ in length, or else near their end (Value1,
+// Value2, PrefixedName...), and those are told apart without a call to
+// compare; names alike in both cost one byte comparison more than byte
+// order would.
 struct LengthThenBytes {
     bool operator()(std::string_view a, std::string_view b) const noexcept {
         if (a.size() != b.size()) {
             return a.size() < b.size();
         }
-        std::size_t same = 0;
         if (a.size() >= 8) {
-            const std::uint64_t first_a = leading_word(a.data());
-            const std::uint64_t first_b = leading_word(b.data());
-            if (first_a != first_b) {
-                return first_a < first_b;
+            const std::uint64_t last_a = word_at(a.data() + a.size() - 8);
+            const std::uint64_t last_b = word_at(b.data() + b.size() - 8);
+            if (last_a != last_b) {
+                return last_a < last_b;
             }
-            same = 8;
         }
-        return a.size() != same && std::memcmp(a.data() + same, b.data() + same, a.size() - same) < 0;
+        return a.size() != 0 && std::memcmp(a.data(), b.data(), a.size()) < 0;
     }
 
 private:
-    // Eight bytes read so that the number's order is their byte order.
-    static std::uint64_t leading_word(const char* bytes) noexcept {
+    static std::uint64_t word_at(const char* bytes) noexcept {
         std::uint64_t word = 0;
         std::memcpy(&word, bytes, 8);
-        if constexpr (std::endian::native == std::endian::little) {
-            word = std::byteswap(word);
-        }
         return word;
     }
 };

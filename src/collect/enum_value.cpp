@@ -1,5 +1,6 @@
 #include "collect/enum_value.hpp"
 
+#include <array>
 #include <limits>
 #include <string>
 
@@ -12,92 +13,64 @@ namespace {
 
 constexpr std::string_view location = "EnumValue::new";
 
-std::optional<unsigned> digit_value(char c, unsigned base) {
-    unsigned value = 0;
-    if (c >= '0' && c <= '9') {
-        value = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-        value = static_cast<unsigned>(c - 'a') + 10U;
-    } else if (c >= 'A' && c <= 'F') {
-        value = static_cast<unsigned>(c - 'A') + 10U;
-    } else {
-        return std::nullopt;
+// The value of each byte as a digit, 16 for a byte that is no digit of any
+// base read here: a byte is a digit of `base` when its entry is below it.
+constexpr std::array<std::uint8_t, 256> digit_values = [] {
+    std::array<std::uint8_t, 256> values{};
+    values.fill(16);
+    for (std::size_t c = 0; c < 10; ++c) {
+        values['0' + c] = static_cast<std::uint8_t>(c);
     }
-    if (value >= base) {
-        return std::nullopt;
+    for (std::size_t c = 0; c < 6; ++c) {
+        values['a' + c] = static_cast<std::uint8_t>(10 + c);
+        values['A' + c] = static_cast<std::uint8_t>(10 + c);
     }
-    return value;
-}
+    return values;
+}();
 
 // One or more digits of `base` and nothing else, judged on the value so that
 // leading zeros never overflow.
-std::optional<std::uint64_t> read_digits(std::string_view digits, unsigned base) {
+template <unsigned base>
+std::optional<std::uint64_t> read_digits(std::string_view digits) {
     if (digits.empty()) {
         return std::nullopt;
     }
     // So few digits cannot overflow: no bound to check on the way.
-    const std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
-    if (base == 10 && digits.size() <= safe_length) {
-        // The common case, one subtraction and test a digit.
-        std::uint64_t value = 0;
-        for (char c : digits) {
-            const auto digit = static_cast<unsigned char>(c - '0');
-            if (digit > 9) {
-                return std::nullopt;
-            }
-            value = value * 10 + digit;
-        }
-        return value;
-    }
-    if (digits.size() <= safe_length) {
-        std::uint64_t value = 0;
-        for (char c : digits) {
-            const std::optional<unsigned> digit = digit_value(c, base);
-            if (!digit) {
-                return std::nullopt;
-            }
-            value = value * base + *digit;
-        }
-        return value;
-    }
+    constexpr std::size_t safe_length = base == 10 ? 19 : base == 16 ? 16 : 63;
+    const bool bounded = digits.size() > safe_length;
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
     for (char c : digits) {
-        const std::optional<unsigned> digit = digit_value(c, base);
-        if (!digit) {
+        const unsigned digit = digit_values[static_cast<unsigned char>(c)];
+        if (digit >= base) {
             return std::nullopt;
         }
-        if (value > (max - *digit) / base) {
+        if (bounded && value > (max - digit) / base) {
             return std::nullopt;
         }
-        value = value * base + *digit;
+        value = value * base + digit;
     }
     return value;
-}
-
-std::optional<std::uint64_t> read_prefixed(std::string_view text, std::string_view prefix, unsigned base) {
-    if (!text.starts_with(prefix) || text.size() <= prefix.size()) {
-        return std::nullopt;
-    }
-    return read_digits(text.substr(prefix.size()), base);
 }
 
 }  // namespace
 
 std::optional<std::uint64_t> parse_integer(std::string_view text) {
     // A text with either prefix is no decimal number (x and b are not
-    // decimal digits), and one without is no other.
-    if (text.starts_with("0x")) {
-        return read_prefixed(text, "0x", 16);
+    // decimal digits), and one without is no other; a prefix alone is no
+    // number.
+    if (text.size() >= 2 && text[0] == '0') {
+        if (text[1] == 'x') {
+            return read_digits<16>(text.substr(2));
+        }
+        if (text[1] == 'b') {
+            return read_digits<2>(text.substr(2));
+        }
     }
-    if (text.starts_with("0b")) {
-        return read_prefixed(text, "0b", 2);
+    if (!text.empty() && text[0] == '+') {
+        text.remove_prefix(1);
     }
-    std::string_view decimal = text;
-    if (decimal.starts_with('+')) {
-        decimal.remove_prefix(1);
-    }
-    return read_digits(decimal, 10);
+    return read_digits<10>(text);
 }
 
 Result<EnumValue> build_enum_value(std::string_view source, const Publisher& tree, NodeIndex node,

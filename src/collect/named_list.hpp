@@ -1,12 +1,15 @@
 // The duplicate-name rule: a record joins a list only when no element there
 // has its name. Short lists (most of them: a structure's fields, a method's
 // parameters) are scanned; past a few elements an index of the list's
-// positions, ordered by name bytes, answers in O(log n) comparisons whatever
-// the names are. (A hash index would not: names chosen to share a hash
+// positions, ordered by name length and bytes, answers in O(log n)
+// comparisons whatever the names are. (A hash index would not: names chosen to share a hash
 // value turn every look-up into a scan of the list.) Names are never
 // repeated in the list, so the element found is the first holder.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <expected>
 #include <functional>
 #include <map>
@@ -35,9 +38,38 @@ FidlError duplicate_error(const R& first, const R& second) {
     return FidlError::duplicate(first, second);
 }
 
+// The index's order: shorter names first, then names of one length by
+// their last eight bytes taken as one number, then by all their bytes. Names
+// of a list mostly differ in length, or else near their end (Value1,
+// Value2, PrefixedName...), and those are told apart without a call to
+// compare; names alike in both cost one byte comparison more than byte
+// order would.
+struct LengthThenBytes {
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+        if (a.size() != b.size()) {
+            return a.size() < b.size();
+        }
+        if (a.size() >= 8) {
+            const std::uint64_t last_a = word_at(a.data() + a.size() - 8);
+            const std::uint64_t last_b = word_at(b.data() + b.size() - 8);
+            if (last_a != last_b) {
+                return last_a < last_b;
+            }
+        }
+        return a.size() != 0 && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+
+private:
+    static std::uint64_t word_at(const char* bytes) noexcept {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+};
+
 // `Store` is where the list's records go (a StagedList, or any vector-like
-// holder); NameOrder is any strict order of names, by default byte order.
-template <class Store, class NameOrder = std::less<std::string_view>>
+// holder); NameOrder is any strict order of names.
+template <class Store, class NameOrder = LengthThenBytes>
 class NamedList {
 public:
     using R = typename Store::value_type;
@@ -67,6 +99,12 @@ public:
             }
             return {};
         }
+        return add_indexed(record);
+    }
+
+private:
+    // Kept out of the scan's road, which is inlined into every builder.
+    [[gnu::noinline]] Result<void> add_indexed(const R& record) {
         // One descent finds both the holder of the name and, when there is
         // none, the place of the new entry.
         const auto at = index_->lower_bound(record.name);
@@ -78,7 +116,6 @@ public:
         return {};
     }
 
-private:
     static constexpr std::size_t scan_limit = 16;
 
     // Names of a list often share their start and length (Value1, Value2):

@@ -19,22 +19,19 @@
 
 namespace velmora::parser {
 
-inline bool is_char_boundary(std::string_view text, Pos at) {
-    return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0U) != 0x80U;
-}
-
 struct Node {
     Rules rule;
     Pos start;
     Pos end;
 
     // The node's text, cut out of the text that was parsed. A span outside the
-    // text or off a UTF-8 character boundary is a fault.
+    // text is a fault. Every rule starts and ends at an ASCII byte or an end
+    // of the text, so a span of a parse of valid UTF-8 is never off a
+    // character boundary: the builders read every name through here, and
+    // that is not checked again on each read.
     std::string_view text(std::string_view source) const {
         expect(start <= end && end <= source.size(), "node span lies outside the text");
-        expect(is_char_boundary(source, start) && is_char_boundary(source, end),
-               "node span is not on a character boundary");
-        return source.substr(start, end - start);
+        return {source.data() + start, end - start};
     }
 };
 

@@ -128,5 +128,29 @@ TEST(NamedList, ReportsTheEarliestHolderWhetherScannedOrIndexed) {
     }
 }
 
+TEST(NamedList, TellsNamesApartThatDifferInLengthOrOnlyInTheirBytes) {
+    // Past the scan the index orders by length before bytes: names that are
+    // prefixes of each other, and names of one length, must all stay apart,
+    // and each repeat must meet its first holder.
+    const std::string text = "aaaaaaaaaaaaaaaaaaaaabbbbbbbbbbbbbbbbbbbbbbbbb";
+    std::vector<std::string_view> names;
+    for (std::size_t length = 1; length <= 20; ++length) {
+        names.push_back(std::string_view(text).substr(0, length));            // a, aa, ...
+        names.push_back(std::string_view(text).substr(22 - length, length));  // b, ab, aab, ...
+    }
+    names.push_back(std::string_view(text).substr(21, 0));  // the empty name
+    std::vector<EnumValue> values;
+    NamedList list(values);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(list.add(EnumValue{static_cast<Pos>(i), 0, {}, names[i], std::nullopt})) << names[i];
+    }
+    for (std::size_t i :
+         {std::size_t{0}, std::size_t{9}, std::size_t{10}, std::size_t{39}, names.size() - 1}) {
+        const auto added = list.add(EnumValue{999, 0, {}, names[i], std::nullopt});
+        ASSERT_FALSE(added) << names[i];
+        EXPECT_EQ(reported(added), std::make_pair(static_cast<Pos>(i), Pos{999})) << names[i];
+    }
+}
+
 }  // namespace
 }  // namespace velmora::collect

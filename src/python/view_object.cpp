@@ -1,6 +1,7 @@
 #include "python/view_object.hpp"
 
 #include "common/utf8.hpp"
+#include "python/binding/errors.hpp"
 #include "python/binding/ref.hpp"
 
 namespace velmora::python {
@@ -51,7 +52,15 @@ void dealloc_view(PyObject* self) {
 }
 
 PyObject* to_python(std::string_view text, const KeepAlive&) {
-    return PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+    PyObject* decoded = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
+    // Every text was checked as UTF-8 when it was read, and the parser cuts
+    // it only after or before an ASCII byte: one that does not decode is a
+    // fault of this program, not of the file.
+    if (decoded == nullptr && PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) {
+        PyErr_Clear();
+        binding::raise_fault("a text of the model is not whole UTF-8 characters");
+    }
+    return decoded;
 }
 
 PyObject* to_python(const collect::PathBytes& path, const KeepAlive&) {

@@ -134,11 +134,14 @@ std::string WalkError::plain() const {
     return cause.plain() + ": " + quote_path(*path);
 }
 
+// The last component's text after its last dot is "fidl", and the dot is not
+// its first byte: since "fidl" holds no dot, that is a last component ending
+// in ".fidl" with a byte before. Told from the end alone, without a scan of
+// the name for its last slash and dot (asked of every entry of the walk).
 bool has_fidl_extension(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && dot != 0 && name.substr(dot + 1) == "fidl";
+    constexpr std::string_view extension = ".fidl";
+    return path.size() > extension.size() && path.ends_with(extension) &&
+           path[path.size() - extension.size() - 1] != '/';
 }
 
 // Iterative, so tree depth never reaches the native stack. Each path is

@@ -22,12 +22,14 @@ using binding::Ref;
 
 // The walk's paths, each loaded in turn; the first failure ends the load.
 // A file is opened by the bytes the walk found, and named by their text
-// (invalid UTF-8 replaced by U+FFFD) in `file_path` and in messages.
-LoadResult<std::vector<view::FidlFile>> load_paths(const std::vector<std::string>& paths) {
+// (invalid UTF-8 replaced by U+FFFD) in `file_path` and in messages. A path
+// that is already text becomes the name itself, without a copy.
+LoadResult<std::vector<view::FidlFile>> load_paths(std::vector<std::string>& paths) {
     std::vector<view::FidlFile> files;
     files.reserve(paths.size());
-    for (const std::string& path : paths) {
-        auto loaded = load_fidl_file(path, lossy_utf8(path));
+    for (std::string& path : paths) {
+        auto loaded = is_valid_utf8(path) ? load_fidl_file(path, std::move(path))
+                                          : load_fidl_file(path, lossy_utf8(path));
         if (!loaded) {
             return pass_up(loaded);
         }

@@ -107,7 +107,7 @@ LoadResult<collect::FidlFile> read_text(std::string_view text, std::optional<std
 
 }  // namespace
 
-LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path) {
+LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string&& display_path) {
     auto content =
         collect::read_whole_file(open_path, collect::StopCheck{signal_handler_raised, nullptr,
                                                                release_interpreter, retake_interpreter});

@@ -24,8 +24,9 @@ using LoadResult = std::expected<T, LoadFailure>;
 
 // Reads the file at `open_path` (a signal that arrives meanwhile runs its
 // handler, which may end the read), parses, builds and makes its view;
-// `display_path` names it in messages and becomes `file_path`.
-LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string display_path);
+// `display_path` names it in messages and becomes `file_path`. It is taken
+// only once the file has been read, so `open_path` may view it.
+LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string&& display_path);
 
 // Parses, builds and views a text held in memory (`file_path` stays absent);
 // `owner` keeps that text alive for the model's texts, which view it.

@@ -93,9 +93,10 @@ ByteMask in_classes(Bytes chunk) {
 // marks none.
 inline unsigned first_marked(ByteMask mask) {
 #if defined(__SSE2__)
-    // One instruction gathers a bit per byte, the first byte lowest.
+    // One instruction gathers a bit per byte, the first byte lowest; a bit
+    // above the sixteen stands for "none", so the count needs no test of zero.
     auto bits = static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(mask)));
-    return bits != 0 ? static_cast<unsigned>(std::countr_zero(bits)) : 16U;
+    return static_cast<unsigned>(__builtin_ctz(bits | (1U << sizeof(Bytes))));
 #else
     for (unsigned i = 0; i < sizeof(Bytes); ++i) {
         if (mask[i] != 0) {

@@ -107,6 +107,18 @@ inline unsigned first_marked(ByteMask mask) {
 #endif
 }
 
+// The offset of the first byte of a chunk that `mask` leaves unmarked, or 16
+// when it marks all: the bits are flipped after they are gathered, one
+// instruction on a word rather than two on the vector.
+inline unsigned first_unmarked(ByteMask mask) {
+#if defined(__SSE2__)
+    auto bits = static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(mask))) ^ 0xFFFFU;
+    return static_cast<unsigned>(__builtin_ctz(bits | (1U << sizeof(Bytes))));
+#else
+    return first_marked(~mask);
+#endif
+}
+
 // The first position at or after `at` whose byte is in none of `classes`.
 template <std::uint8_t classes>
 Pos skip_class_run(const Source& s, Pos at) {
@@ -114,7 +126,7 @@ Pos skip_class_run(const Source& s, Pos at) {
     while (s.length() - at >= sizeof(Bytes)) {
         Bytes chunk;
         std::memcpy(&chunk, text + at, sizeof chunk);
-        unsigned offset = first_marked(~in_classes<classes>(chunk));
+        unsigned offset = first_unmarked(in_classes<classes>(chunk));
         if (offset < sizeof(Bytes)) {
             return at + offset;
         }

@@ -263,7 +263,9 @@ private:
     // of the position and may move it even when they fail.
     bool interface(Pos& p);
     bool type_collection(Pos& p);
-    bool method(Pos& p);
+    // Out of line: inlined into the interface's loop it leaves the compiler
+    // no room there to inline the small steps (skips, keywords) of the rest.
+    [[gnu::noinline]] bool method(Pos& p);
     bool parameters(Pos& p);
     bool typedef_(Pos& p);
     bool structure(Pos& p);
@@ -515,9 +517,9 @@ constexpr bool keywords_differ_at_first_byte() {
 // (a typedef skips `blanks` instead of `ws`). The block is read once for all
 // of them. Their keywords differ in the first byte, so after the block at
 // most one keyword matches, and every other alternative fails at its keyword
-// leaving nothing. The `ws` (or `blanks`) before the keyword skips nothing:
-// the caller's `ws` and the block's own end only where no blank or comment
-// begins.
+// leaving nothing: the byte after the block picks the one to try. The `ws`
+// (or `blanks`) before the keyword skips nothing: the caller's `ws` and the
+// block's own end only where no blank or comment begins.
 template <Rules... alternatives>
 bool Reader::declaration(Pos& at) {
     static_assert(keywords_differ_at_first_byte<alternatives...>());
@@ -527,7 +529,8 @@ bool Reader::declaration(Pos& at) {
     Pos p = at;
     Attempt node(out_, Rules::Grammar, at);  // its rule is known at the keyword
     annotation_block(p);
-    if (!(declaration_after_block<alternatives>(node, p) || ...)) {
+    if (!((next_is(p, keyword_of(alternatives)[0]) && declaration_after_block<alternatives>(node, p)) ||
+          ...)) {
         return false;
     }
     return node.keep(at, p);

@@ -89,22 +89,28 @@ ByteMask in_classes(Bytes chunk) {
     return in;
 }
 
-// The offset of the first byte of a chunk that `mask` marks, or 16 when it
-// marks none.
-inline unsigned first_marked(ByteMask mask) {
+// A bit for each byte of a chunk that `mask` marks, the first byte lowest.
+// A loop tests the word for zero and counts its trailing zeros only on the
+// way out.
+inline unsigned marked_bits(ByteMask mask) {
 #if defined(__SSE2__)
-    // One instruction gathers a bit per byte, the first byte lowest.
-    auto bits = static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(mask)));
-    return bits != 0 ? static_cast<unsigned>(std::countr_zero(bits)) : 16U;
+    // One instruction gathers them.
+    return static_cast<unsigned>(_mm_movemask_epi8(std::bit_cast<__m128i>(mask)));
 #else
+    unsigned bits = 0;
     for (unsigned i = 0; i < sizeof(Bytes); ++i) {
-        if (mask[i] != 0) {
-            return i;
-        }
+        bits |= mask[i] != 0 ? 1U << i : 0U;
     }
-    return 16U;
+    return bits;
 #endif
 }
+
+// The same for the bytes `mask` leaves unmarked: the bits are flipped after
+// they are gathered, one instruction on a word rather than two on the vector.
+inline unsigned unmarked_bits(ByteMask mask) { return marked_bits(mask) ^ ((1U << sizeof(Bytes)) - 1); }
+
+// The offset of the lowest bit set in `bits`, which is not 0.
+inline Pos lowest_bit(unsigned bits) { return static_cast<Pos>(std::countr_zero(bits)); }
 
 // The first position at or after `at` whose byte is in none of `classes`.
 template <std::uint8_t classes>
@@ -113,9 +119,8 @@ Pos skip_class_run(const Source& s, Pos at) {
     while (s.length() - at >= sizeof(Bytes)) {
         Bytes chunk;
         std::memcpy(&chunk, text + at, sizeof chunk);
-        unsigned offset = first_marked(~in_classes<classes>(chunk));
-        if (offset < sizeof(Bytes)) {
-            return at + offset;
+        if (unsigned bits = unmarked_bits(in_classes<classes>(chunk)); bits != 0) {
+            return at + lowest_bit(bits);
         }
         at += sizeof(Bytes);
     }
@@ -174,9 +179,8 @@ inline Pos find_at_sign_or_star(const Source& s, Pos at) {
     while (length - at >= sizeof(Bytes)) {
         Bytes chunk;
         std::memcpy(&chunk, text + at, sizeof chunk);
-        unsigned offset = first_marked((chunk == '@') | (chunk == '*'));
-        if (offset < sizeof(Bytes)) {
-            return at + offset;
+        if (unsigned bits = marked_bits((chunk == '@') | (chunk == '*')); bits != 0) {
+            return at + lowest_bit(bits);
         }
         at += sizeof(Bytes);
     }

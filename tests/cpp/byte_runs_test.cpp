@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "parser/scan.hpp"
 
@@ -35,6 +36,33 @@ TEST(ByteRuns, EveryByteEndsNamesAndBlanksWhereItShould) {
                 Source blanks_text(blank);
                 Pos blank_end = is_blank(b) ? static_cast<Pos>(blank.size()) : static_cast<Pos>(at);
                 ASSERT_EQ(scan::blanks(blanks_text, 0), blank_end) << "byte " << value << " at " << at;
+            }
+        }
+    }
+}
+
+// The end of an annotation's contents, byte by byte: its first '@' or "**>".
+Pos content_end_by_bytes(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '@' || text.compare(i, 3, "**>") == 0) {
+            return static_cast<Pos>(i);
+        }
+    }
+    return static_cast<Pos>(text.size());
+}
+
+// Annotation texts are searched sixteen bytes at a time for '@' and '*'; a
+// '*' that opens no "**>" is text, also where the chunk or the text ends.
+TEST(ByteRuns, AnnotationContentsEndAtTheFirstAtSignOrCloser) {
+    for (std::string_view stop : {"@", "**>", "*@", "*", "**", "***>"}) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            for (std::size_t tail : {0U, 1U, 20U}) {
+                std::string text(at, 'x');
+                text += stop;
+                text += std::string(tail, 'y');
+                Source source(text);
+                ASSERT_EQ(scan::annotation_content_end(source, 0), content_end_by_bytes(text))
+                    << "\"" << stop << "\" at " << at << ", " << tail << " bytes after";
             }
         }
     }

@@ -74,6 +74,11 @@ class NamedList {
 public:
     using R = typename Store::value_type;
 
+    // Lists up to this long are scanned; a longer one gets an index. A scan
+    // of a few dozen names in a row costs less than the index's descents and
+    // its nodes, and most lists of a file stay below it.
+    static constexpr std::size_t scan_limit = 32;
+
     // Keeps `list` for the adder's lifetime; names already in it count.
     // `expected` records are about to join: room is made for them at once.
     explicit NamedList(Store& list, std::size_t expected = 0, NameOrder order = {})
@@ -115,8 +120,6 @@ private:
         index_->emplace_hint(at, list_.back().name, list_.size() - 1);
         return {};
     }
-
-    static constexpr std::size_t scan_limit = 16;
 
     // Names of a list often share their start and length (Value1, Value2):
     // their last bytes tell most of them apart without a call to compare.

@@ -89,25 +89,28 @@ TEST(NamedList, ReportsTheEarliestHolderWhetherScannedOrIndexed) {
         std::vector<std::size_t> added;      // names of the records added after
         Pos first_holder;                    // its position, which is its order of arrival
     };
-    std::vector<std::size_t> long_with_repeat;
-    for (std::size_t i = 0; i < 20; ++i) {
-        long_with_repeat.push_back(i);
-    }
-    long_with_repeat.push_back(7);
+    // The names 0 .. count - 1, then `more`.
+    const auto run = [](std::size_t count, std::vector<std::size_t> more) {
+        std::vector<std::size_t> names;
+        for (std::size_t i = 0; i < count; ++i) {
+            names.push_back(i);
+        }
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    // One past the longest list that is scanned: its last add builds the index.
+    constexpr std::size_t indexed = NamedList<std::vector<EnumValue>>::scan_limit + 1;
     const Case cases[] = {
         {"short list, scanned", {}, {0, 1, 2, 1}, 1},
-        {"repeat just after the index is built",
-         {},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0},
-         0},
+        {"repeat just after the index is built", {}, run(indexed, {0}), 0},
         {"repeat of the entry that started the index",
          {},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16},
-         16},
+         run(indexed, {indexed - 1}),
+         static_cast<Pos>(indexed - 1)},
         {"short list handed in", {0, 1, 2}, {5, 2}, 2},
-        {"long list handed in, holding a repeat", long_with_repeat, {41, 7}, 7},
+        {"long list handed in, holding a repeat", run(indexed + 3, {7}), {indexed + 20, 7}, 7},
     };
-    const Enumerators names(64, "v");
+    const Enumerators names(indexed + 32, "v");
     for (const Case& c : cases) {
         std::vector<EnumValue> values;
         Pos position = 0;

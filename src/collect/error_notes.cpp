@@ -243,18 +243,6 @@ std::string what_is_here(FidlError::Kind kind, Text here) {
     }
 }
 
-}  // namespace
-
-TextPlace place_in(std::string_view text, std::size_t offset) { return locate(text, offset).place; }
-
-std::string placed_note(std::string_view name, std::string_view text, std::size_t offset,
-                        std::string_view what) {
-    offset = std::min(offset, text.size());
-    return note_at(name, text, offset, locate(text, offset), what);
-}
-
-namespace {
-
 // Appends a further place's note lines to `details` and adds it to its
 // related places, the text counted once for both.
 void add_further_place(ErrorDetails& details, std::string_view name, std::string_view text,
@@ -267,6 +255,14 @@ void add_further_place(ErrorDetails& details, std::string_view name, std::string
 }
 
 }  // namespace
+
+TextPlace place_in(std::string_view text, std::size_t offset) { return locate(text, offset).place; }
+
+std::string placed_note(std::string_view name, std::string_view text, std::size_t offset,
+                        std::string_view what) {
+    offset = std::min(offset, text.size());
+    return note_at(name, text, offset, locate(text, offset), what);
+}
 
 std::vector<std::string> shown_expectations(const std::vector<parser::Expectation>& expected) {
     std::vector<std::string> shown;

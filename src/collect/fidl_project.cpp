@@ -147,8 +147,12 @@ bool has_fidl_extension(std::string_view path) {
 // Iterative, so tree depth never reaches the native stack. Each path is
 // filtered as it is met: a subdirectory's results are already filtered, so
 // this equals filtering every level's list at its end.
-std::expected<std::vector<std::string>, WalkError> collect_fidl_paths(std::string_view dir) {
+std::expected<std::vector<std::string>, WalkError> collect_fidl_paths(
+    std::string_view dir, std::vector<unsigned char>* listed_types) {
     std::vector<std::string> found;
+    if (listed_types != nullptr) {
+        listed_types->clear();
+    }
     // The path of the deepest level, extended in place by each entry's name.
     std::string path(dir);
     std::vector<Level> levels;
@@ -209,6 +213,9 @@ std::expected<std::vector<std::string>, WalkError> collect_fidl_paths(std::strin
         } else if (!status) {
             if (has_fidl_extension(name)) {
                 found.push_back(path);
+                if (listed_types != nullptr) {
+                    listed_types->push_back(type);
+                }
             }
             path.resize(level_path_length);
         } else if (auto error = descend(*status, level_path_length)) {

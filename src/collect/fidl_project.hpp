@@ -31,7 +31,11 @@ struct WalkError {
 // cannot be opened or read gives its operating-system error; a directory or a
 // fidl file whose path is too long for the system to take fails the walk,
 // naming that path, rather than being left out. Paths are bytes and begin
-// with dir exactly as given.
-std::expected<std::vector<std::string>, WalkError> collect_fidl_paths(std::string_view dir);
+// with dir exactly as given. `listed_types`, when given, receives each path's
+// entry type as its listing told it (a dirent d_type: DT_REG, DT_LNK,
+// DT_UNKNOWN, ...), so that a reader can tell the plain files it may open
+// early from the entries that need care.
+std::expected<std::vector<std::string>, WalkError> collect_fidl_paths(
+    std::string_view dir, std::vector<unsigned char>* listed_types = nullptr);
 
 }  // namespace velmora::collect

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -107,10 +108,11 @@ bool status_of(int fd, struct stat* status) {
 // How the reading of a file ended.
 enum class ReadEnd { reading, end_of_file, failed, invalid_utf8, stopped };
 
-}  // namespace
-
-std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop,
-                                                        std::size_t limit) {
+// The whole file, as read_whole_file reads it; with `only_regular_up_to`,
+// a file that turns out to be anything but a regular file of at most that
+// many bytes is closed unread (ReadStopped), before any wait for a writer.
+std::expected<std::string, ReadFailure> read_file(std::string_view path, StopCheck stop, std::size_t limit,
+                                                  std::optional<std::size_t> only_regular_up_to) {
     if (path.find('\0') != std::string_view::npos) {
         return std::unexpected(IoError::nul_in_path());
     }
@@ -134,6 +136,10 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
 
     struct stat status{};
     const bool stated = status_of(file.get(), &status);
+    if (only_regular_up_to && (!stated || !S_ISREG(status.st_mode) ||
+                               static_cast<std::uint64_t>(status.st_size) > *only_regular_up_to)) {
+        return std::unexpected(ReadStopped{});
+    }
     if (stated && S_ISFIFO(status.st_mode)) {
         auto waited = wait_for_writer(file.get(), stop);
         if (!waited) {
@@ -237,6 +243,17 @@ std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, S
         return std::unexpected(IoError::invalid_utf8());
     }
     return content;
+}
+
+}  // namespace
+
+std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop,
+                                                        std::size_t limit) {
+    return read_file(path, stop, limit, std::nullopt);
+}
+
+std::expected<std::string, ReadFailure> read_small_regular_file(std::string_view path, std::size_t most) {
+    return read_file(path, never_stop, read_limit, most);
 }
 
 }  // namespace velmora::collect

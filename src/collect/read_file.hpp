@@ -56,4 +56,10 @@ using ReadFailure = std::variant<IoError, ReadStopped>;
 std::expected<std::string, ReadFailure> read_whole_file(std::string_view path, StopCheck stop = never_stop,
                                                         std::size_t limit = read_limit);
 
+// The same for a file read early, where nothing may wait: a file that is not
+// a regular file of at most `most` bytes once opened is closed unread, and
+// gives ReadStopped. Its open must not be able to wait either: the caller
+// knows the path was a regular file when it was listed.
+std::expected<std::string, ReadFailure> read_small_regular_file(std::string_view path, std::size_t most);
+
 }  // namespace velmora::collect

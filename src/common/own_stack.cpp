@@ -5,6 +5,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <new>
+
 namespace velmora {
 
 namespace {
@@ -59,13 +61,8 @@ private:
     std::size_t bytes_ = 0;
 };
 
-}  // namespace
-
-bool run_on_own_stack_raw(std::size_t stack_bytes, void (*work)(void*) noexcept, void* context) noexcept {
-    StackMapping stack(stack_bytes);
-    if (!stack.mapped()) {
-        return false;
-    }
+// Starts `begun` on a thread of its own on `stack`, taking no signals.
+bool start_thread(pthread_t& thread, const StackMapping& stack, const Start* begun) noexcept {
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0) {
         return false;
@@ -78,19 +75,61 @@ bool run_on_own_stack_raw(std::size_t stack_bytes, void (*work)(void*) noexcept,
         sigset_t before;
         ::sigfillset(&all);
         if (::pthread_sigmask(SIG_SETMASK, &all, &before) == 0) {
-            Start begun{work, context};
-            pthread_t thread;
-            started = ::pthread_create(&thread, &attributes, start, &begun) == 0;
+            started = ::pthread_create(&thread, &attributes, start, const_cast<Start*>(begun)) == 0;
             ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-            // Joining a joinable thread of this process cannot fail; once
-            // joined, the thread no longer uses its stack.
-            if (started) {
-                ::pthread_join(thread, nullptr);
-            }
         }
     }
     ::pthread_attr_destroy(&attributes);
     return started;
+}
+
+}  // namespace
+
+bool run_on_own_stack_raw(std::size_t stack_bytes, void (*work)(void*) noexcept, void* context) noexcept {
+    StackMapping stack(stack_bytes);
+    if (!stack.mapped()) {
+        return false;
+    }
+    const Start begun{work, context};
+    pthread_t thread;
+    if (!start_thread(thread, stack, &begun)) {
+        return false;
+    }
+    // Joining a joinable thread of this process cannot fail; once joined,
+    // the thread no longer uses its stack.
+    ::pthread_join(thread, nullptr);
+    return true;
+}
+
+struct HelperThreads::Helper {
+    Start begun{};  // read by the thread as it starts, so it lives as long
+    std::unique_ptr<StackMapping> stack;
+    pthread_t thread{};
+};
+
+HelperThreads::HelperThreads(std::size_t count, std::size_t stack_bytes, void (*work)(void*) noexcept,
+                             void* context) noexcept {
+    helpers_.reset(new (std::nothrow) Helper[count]);
+    if (!helpers_) {
+        return;
+    }
+    while (started_ < count) {
+        Helper& helper = helpers_[started_];
+        helper.begun = Start{work, context};
+        helper.stack.reset(new (std::nothrow) StackMapping(stack_bytes));
+        if (!helper.stack || !helper.stack->mapped() ||
+            !start_thread(helper.thread, *helper.stack, &helper.begun)) {
+            helper.stack.reset();
+            return;
+        }
+        ++started_;
+    }
+}
+
+HelperThreads::~HelperThreads() {
+    for (std::size_t i = 0; i < started_; ++i) {
+        ::pthread_join(helpers_[i].thread, nullptr);
+    }
 }
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace velmora {
 
@@ -38,5 +40,25 @@ bool run_on_own_stack(std::size_t stack_bytes, Work& work) {
     }
     return true;
 }
+
+// Threads that run `work(context)` beside their caller, each on a stack of
+// `stack_bytes` of its own, taking no signals; they are joined, and their
+// stacks unmapped, when the object goes. Fewer start than asked when the
+// address space or the thread limit runs out, none at worst.
+class HelperThreads {
+public:
+    HelperThreads(std::size_t count, std::size_t stack_bytes, void (*work)(void*) noexcept,
+                  void* context) noexcept;
+    HelperThreads(const HelperThreads&) = delete;
+    HelperThreads& operator=(const HelperThreads&) = delete;
+    ~HelperThreads();
+
+    std::size_t started() const noexcept { return started_; }
+
+private:
+    struct Helper;
+    std::unique_ptr<Helper[]> helpers_;
+    std::size_t started_ = 0;
+};
 
 }  // namespace velmora

@@ -1,10 +1,12 @@
 // load_fidl_project(dir): every interface file below a directory, all or nothing.
 #include "python/project.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "collect/fidl_project.hpp"
+#include "collect/read_ahead.hpp"
 #include "common/pass_up.hpp"
 #include "common/utf8.hpp"
 #include "python/binding/args.hpp"
@@ -21,13 +23,27 @@ namespace {
 using binding::Ref;
 
 // The walk's paths, each loaded in turn; the first failure ends the load.
-// A file is opened by the bytes the walk found, and named by their text
-// (invalid UTF-8 replaced by U+FFFD) in `file_path` and in messages. A path
-// that is already text becomes the name itself, without a copy.
-LoadResult<std::vector<view::FidlFile>> load_paths(std::vector<std::string>& paths) {
+// Plain files may have been loaded ahead on other threads: those models are
+// taken in their turn, and every other file is loaded here, in order, where
+// its failure, refusal line and notes are made as for a file alone. A file
+// is opened by the bytes the walk found, and named by their text (invalid
+// UTF-8 replaced by U+FFFD) in `file_path` and in messages. A path that is
+// already text becomes the name itself, without a copy.
+LoadResult<std::vector<view::FidlFile>> load_paths(std::vector<std::string>& paths,
+                                                   const std::vector<unsigned char>& listed_types) {
+    collect::LoadedAhead ahead = collect::load_ahead(paths, listed_types, signal_handlers_raised);
+    if (ahead.stopped) {
+        return std::unexpected(PythonRaised{});
+    }
     std::vector<view::FidlFile> files;
     files.reserve(paths.size());
-    for (std::string& path : paths) {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::string& path = paths[i];
+        if (std::optional<collect::FidlFile>& model = ahead.models[i]) {
+            std::string name = is_valid_utf8(path) ? std::move(path) : lossy_utf8(path);
+            files.push_back(view::view_of(std::move(*model), std::move(name)));
+            continue;
+        }
         auto loaded = is_valid_utf8(path) ? load_fidl_file(path, std::move(path))
                                           : load_fidl_file(path, lossy_utf8(path));
         if (!loaded) {
@@ -39,12 +55,13 @@ LoadResult<std::vector<view::FidlFile>> load_paths(std::vector<std::string>& pat
 }
 
 PyObject* load_project(std::string_view dir) {
-    auto paths = collect::collect_fidl_paths(dir);
+    std::vector<unsigned char> listed_types;
+    auto paths = collect::collect_fidl_paths(dir, &listed_types);
     if (!paths) {
         binding::raise_value_error(paths.error().plain());
         return nullptr;
     }
-    auto files = load_paths(*paths);
+    auto files = load_paths(*paths, listed_types);
     if (!files) {
         raise_load_failure(files.error());
         return nullptr;

@@ -39,8 +39,6 @@ private:
     bool raised_ = false;
 };
 
-// Runs the handlers of the signals that arrived while a read waited or ran;
-// one that raised stops the read, its exception set.
 bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
 
 // A read that may wait lets other threads run, the file's writer among
@@ -106,6 +104,8 @@ LoadResult<collect::FidlFile> read_text(std::string_view text, std::optional<std
 }
 
 }  // namespace
+
+const collect::StopCheck signal_handlers_raised{signal_handler_raised, nullptr};
 
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string&& display_path) {
     auto content =

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "collect/errors.hpp"
+#include "collect/read_file.hpp"
 #include "common/keep_alive.hpp"
 #include "python/views.hpp"
 
@@ -21,6 +22,10 @@ using LoadFailure = std::variant<collect::FidlError, PythonRaised>;
 
 template <class T>
 using LoadResult = std::expected<T, LoadFailure>;
+
+// Asks the handlers of the signals that arrived to run; a handler that
+// raised ends the work it is asked for, its exception set.
+extern const collect::StopCheck signal_handlers_raised;
 
 // Reads the file at `open_path` (a signal that arrives meanwhile runs its
 // handler, which may end the read), parses, builds and makes its view;

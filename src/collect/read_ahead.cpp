@@ -45,7 +45,8 @@ bool plain_small_file(const std::string& path, unsigned char listed_type) {
            S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) <= largest_file_read_ahead;
 }
 
-Outcome load_one(const std::string& path, unsigned char listed_type, std::optional<FidlFile>& model) noexcept {
+Outcome load_one(const std::string& path, unsigned char listed_type,
+                 std::optional<FidlFile>& model) noexcept {
     try {
         if (!plain_small_file(path, listed_type)) {
             return Outcome::left;
@@ -131,8 +132,8 @@ LoadedAhead load_ahead(const std::vector<std::string>& paths, const std::vector<
     {
         const std::size_t stack_bytes = std::min(room - caller_frames, most_thread_stack);
         HelperThreads helpers(
-            threads - 1, stack_bytes, [](void* context) noexcept { static_cast<Work*>(context)->run(nullptr); },
-            &work);
+            threads - 1, stack_bytes,
+            [](void* context) noexcept { static_cast<Work*>(context)->run(nullptr); }, &work);
         const EndsWork ends{work};
         work.run(&stop);
     }

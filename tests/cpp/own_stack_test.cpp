@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "common/own_stack.hpp"
 
@@ -70,6 +72,49 @@ TEST(OwnStack, LeavesNoMappingBehind) {
     auto measure = [&] { during = mapped_bytes(); };
     ASSERT_TRUE(run_on_own_stack(stack_bytes, measure));
     EXPECT_GE(during, before + stack_bytes);
+}
+
+TEST(OwnStack, HelperThreadsRunBesideTheCallerAndAreJoinedWhenTheyGo) {
+    struct Seen {
+        std::mutex lock;
+        std::vector<pthread_t> threads;
+        std::vector<std::size_t> stacks;
+        int signals_open = 0;
+    } seen;
+    auto look = [](void* context) noexcept {
+        Seen& into = *static_cast<Seen*>(context);
+        pthread_attr_t attributes;
+        void* low = nullptr;
+        std::size_t size = 0;
+        if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
+            ::pthread_attr_getstack(&attributes, &low, &size);
+            ::pthread_attr_destroy(&attributes);
+        }
+        sigset_t mask;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        const std::lock_guard held(into.lock);
+        into.threads.push_back(::pthread_self());
+        into.stacks.push_back(size);
+        into.signals_open += ::sigismember(&mask, SIGINT) == 1 ? 0 : 1;
+    };
+    constexpr std::size_t stack_bytes = std::size_t{1} << 20;
+    const std::size_t before = mapped_bytes();
+    {
+        const HelperThreads helpers(3, stack_bytes, look, &seen);
+        EXPECT_EQ(helpers.started(), 3u);
+    }
+    // All have run by the time the object is gone, each on a thread of its
+    // own with the stack asked for, and no signal reaches them.
+    ASSERT_EQ(seen.threads.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(::pthread_equal(seen.threads[i], ::pthread_self()), 0);
+        EXPECT_GE(seen.stacks[i], stack_bytes);
+        for (std::size_t j = 0; j < i; ++j) {
+            EXPECT_EQ(::pthread_equal(seen.threads[i], seen.threads[j]), 0);
+        }
+    }
+    EXPECT_EQ(seen.signals_open, 0);
+    EXPECT_LT(mapped_bytes(), before + stack_bytes);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@ import contextlib
 import os
 import pathlib
 import resource
+import signal
+import threading
+import time
 
 import pytest
 
@@ -279,3 +282,159 @@ def test_unreadable_directory(write_file, tmp_path):
     finally:
         locked.chmod(0o755)
     assert str(raised.value) == "Permission denied (os error 13)"
+
+
+# Projects of many files: their plain files are loaded on several threads at
+# once. What the caller gets must be what loading the files one by one in
+# walk order gives, down to which failure ends the load and what it prints.
+
+def walk_order(directory):
+    """The fidl files below directory in the order the load takes them."""
+    found = []
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        if os.path.isdir(path):
+            found.extend(walk_order(path))
+        elif velmora_named(name):
+            found.append(path)
+    return found
+
+
+def velmora_named(name):
+    return name.endswith(".fidl") and len(name) > len(".fidl")
+
+
+def outcome(load, capsys):
+    """What a call gives: its value's dump, or its exception with everything on it, and what it printed."""
+    try:
+        value = load()
+    except ValueError as error:
+        got = ("raised", error.args, getattr(error, "__notes__", None),
+               [getattr(error, name, None) for name in ("filename", "lineno", "colno", "expected", "related")])
+    else:
+        got = ("returned", [str(f) for f in value] if isinstance(value, list) else [str(value)])
+    return got, capsys.readouterr().out
+
+
+def one_by_one(directory):
+    """Loads the files of a walk in turn, as the whole load must appear to."""
+    files = []
+    for path in walk_order(directory):
+        files.append(velmora.FidlFile(path))
+    return files
+
+
+def many_files(write_file, count=60):
+    for i in range(count):
+        write_file(f"proj/d{i % 4}/f{i}.fidl", f"package p{i}\ninterface I{i} {{ method m{i} {{}} }}\n")
+
+
+def test_a_large_project_loads_as_its_files_do_one_by_one(write_file, tmp_path, capsys):
+    many_files(write_file)
+    proj = tmp_path / "proj"
+    (proj / "d1/link.fidl").symlink_to(proj / "d0/f0.fidl")
+    # Larger than what is read ahead; a name that is not UTF-8.
+    write_file("proj/d2/big.fidl", "package big\n// " + "x" * (1 << 20) + "\n")
+    with open(os.fsencode(str(proj / "d3")) + b"/caf\xe9.fidl", "wb") as f:
+        f.write(b"package cafe\n")
+    files = velmora.load_fidl_project(str(proj))
+    order = walk_order(str(proj))
+    # Named with U+FFFD for the byte that is not UTF-8, as FidlFile cannot be.
+    assert [f.file_path for f in files] == [
+        os.fsencode(p).decode("utf-8", errors="replace") for p in order]
+    cafe = order.index(os.fsdecode(os.fsencode(str(proj / "d3")) + b"/caf\xe9.fidl"))
+    assert files[cafe].package.path == ["cafe"]
+    del files[cafe], order[cafe]
+    assert outcome(lambda: files, capsys) == outcome(lambda: [velmora.FidlFile(p) for p in order], capsys)
+
+
+# Each kind of failure, put in the middle of the walk, with other failures after it.
+FAILURES = {
+    "refused": "package a\ninterface {",
+    "model error": "package a\ninterface I {}\ninterface I {}\n",
+    "not UTF-8": b"package \xff\n",
+}
+
+
+@pytest.mark.parametrize("first", [*FAILURES, "dangling link"])
+def test_the_first_failure_in_walk_order_ends_a_large_load(write_file, tmp_path, capsys, first):
+    many_files(write_file)
+    proj = tmp_path / "proj"
+    order = walk_order(str(proj))
+    for later, text in zip([40, 45, 50], FAILURES.values()):
+        write_file(order[later], text)
+    if first == "dangling link":
+        os.unlink(order[30])
+        os.symlink(tmp_path / "nowhere.fidl", order[30])
+    else:
+        write_file(order[30], FAILURES[first])
+    whole = outcome(lambda: velmora.load_fidl_project(str(proj)), capsys)
+    alone = outcome(lambda: one_by_one(str(proj)), capsys)
+    assert whole == alone
+    assert whole[0][0] == "raised"
+    # The refusal line is printed for the file that ends the load, and only for it.
+    assert whole[1] == ("Failed with : (true, 10)\n" if first == "refused" else "")
+
+
+@pytest.mark.parametrize("refused_before", [False, True])
+def test_a_fifo_in_a_large_project_is_read_in_its_turn(write_file, tmp_path, refused_before):
+    many_files(write_file, 40)
+    proj = tmp_path / "proj"
+    fifo = proj / "d1/pipe.fidl"
+    os.mkfifo(fifo)
+    order = walk_order(str(proj))
+    before = order.index(str(fifo)) - 1
+    if refused_before:
+        write_file(order[before], "package a\ninterface {")
+    # The writer gets in only once the FIFO is opened to be read.
+    opened = threading.Event()
+
+    def writer():
+        with contextlib.suppress(BrokenPipeError), open(fifo, "w") as f:
+            opened.set()
+            f.write("package fifo\n")
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    try:
+        if refused_before:
+            with pytest.raises(ValueError) as raised:
+                velmora.load_fidl_project(str(proj))
+            assert raised.value.filename == order[before]
+            assert not opened.wait(0.05)
+        else:
+            files = velmora.load_fidl_project(str(proj))
+            assert [f.file_path for f in files] == order
+            assert files[order.index(str(fifo))].package.path == ["fifo"]
+    finally:
+        if not opened.is_set():
+            os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        thread.join()
+
+
+def test_a_signal_handler_that_raises_ends_a_large_load(write_file, tmp_path):
+    many_files(write_file, 3000)
+
+    class Interrupted(Exception):
+        pass
+
+    threads_then = []
+
+    def interrupt(signum, frame):
+        threads_then.append(len(os.listdir("/proc/self/task")))
+        raise Interrupted
+
+    threads_before = len(os.listdir("/proc/self/task"))
+    previous = signal.signal(signal.SIGALRM, interrupt)
+    try:
+        signal.setitimer(signal.ITIMER_REAL, 0.0005)
+        with pytest.raises(Interrupted):
+            velmora.load_fidl_project(str(tmp_path / "proj"))
+            time.sleep(1)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert len(os.listdir("/proc/self/task")) == threads_before
+    if len(os.sched_getaffinity(0)) > 1:
+        # The handler ran inside the load, while its helper threads worked.
+        assert threads_then[0] > threads_before

@@ -141,3 +141,59 @@ def test_deep_nesting_on_a_small_thread_stack_keeps_the_note_place():
             assert places[str(count)][0] == 2 and places[str(count)][2] == [], count
             assert places[str(count)][3].endswith("nested too deeply to be read"), count
     assert read_whole > 0
+
+
+# A project of many files, one of them nested deep, loaded on a thread with
+# the given stack (0: the main thread): the deep file loaded among helper
+# threads must end as it does in a project of its own.
+PROJECT_CHILD = r"""
+import json, os, sys, threading, velmora
+
+stack_kib, count, root = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+
+def walk(directory):
+    found = []
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        found.extend(walk(path) if os.path.isdir(path) else [path])
+    return found
+
+def outcome(load):
+    try:
+        return [str(f) for f in load()]
+    except ValueError as error:
+        return [repr(error.args), error.__notes__]
+
+results = {}
+def run():
+    results["whole"] = outcome(lambda: velmora.load_fidl_project(root))
+    # The deep file alone in the project: loaded on the caller's stack, through
+    # the same calls (where the stack cuts a text depends on how deep they are).
+    for path in walk(root):
+        if not path.endswith("/f20.fidl"):
+            os.unlink(path)
+    results["alone"] = outcome(lambda: velmora.load_fidl_project(root))
+
+if stack_kib:
+    threading.stack_size(stack_kib * 1024)
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+else:
+    run()
+print(json.dumps(results))
+"""
+
+
+@pytest.mark.parametrize("stack_kib", [0, 256, 1024])
+@pytest.mark.parametrize("count", [400, 990, 5000])
+def test_a_large_project_on_any_stack_loads_as_its_files_do_alone(tmp_path, stack_kib, count):
+    for i in range(40):
+        (tmp_path / f"f{i}.fidl").write_text(f"package p{i}\n")
+    (tmp_path / "f20.fidl").write_text(
+        "package a\ninterface I {\nenumeration E { A = 1" + "e1" * count + " }\n}\n")
+    result = subprocess.run([sys.executable, "-c", PROJECT_CHILD, str(stack_kib), str(count), str(tmp_path)],
+                            capture_output=True, text=True, timeout=300)
+    assert result.returncode == 0, result.stderr[-3000:]
+    results = json.loads(result.stdout.splitlines()[-1])
+    assert results["whole"] == results["alone"]

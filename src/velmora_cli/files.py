@@ -5,7 +5,10 @@ entries in the order the system lists them, links followed, a directory
 met again on the way down left out, and every name ending in ".fidl" (with
 something before the dot) that is not a directory taken. Unlike the
 project load, a failure ends nothing: an unlistable directory or a path too
-long is a problem of its own, and every file is loaded by itself.
+long is a problem of its own, and every file is loaded by itself. A check,
+which keeps no model, first loads each directory as a project (the module
+shares that work among threads), and only where that fails loads the files
+after the failing one on their own.
 """
 import errno
 import os
@@ -222,3 +225,74 @@ def load_all(arguments):
     """Loaded files and Problems, one for each file or failed directory."""
     for item in paths_of(arguments):
         yield item if isinstance(item, Problem) else load(item)
+
+
+def _named_by_the_module(path):
+    """The text the module names a walked path by: its bytes, U+FFFD for what is not UTF-8."""
+    return os.fsencode(path).decode("utf-8", errors="replace")
+
+
+def _encodable(path):
+    try:
+        path.encode("utf-8")
+    except UnicodeEncodeError:
+        return False
+    return True
+
+
+def _check_directory(root):
+    """What load_all gives for a directory, each file read once: a FIFO
+    read by the project load could not be read again. The files before the
+    one that ended the load are Loaded without their model, which a check
+    does not keep."""
+    try:
+        models = velmora.load_fidl_project(root)
+    except MemoryError:
+        yield from load_all([root])
+        return
+    except ValueError as error:
+        failure = error
+        failed = getattr(error, "filename", None)
+        if failed is None:
+            # The walk failed: no file was read.
+            yield from load_all([root])
+            return
+    else:
+        if not any("\ufffd" in model.file_path for model in models):
+            for model in models:
+                yield Loaded(model.file_path, model)
+            return
+        # Some name is not UTF-8: a problem of its own here.
+        failure = failed = None
+    items = list(walk(root))
+    paths = [item for item in items if not isinstance(item, Problem)]
+    if failed is None:
+        at = len(paths)
+    else:
+        matches = [i for i, path in enumerate(paths) if _named_by_the_module(path) == failed]
+        if len(matches) != 1:
+            # The tree changed since, or two names read alike.
+            yield from (item if isinstance(item, Problem) else load(item) for item in items)
+            return
+        at = matches[0]
+    index = 0
+    for item in items:
+        if isinstance(item, Problem):
+            yield item
+            continue
+        if not _encodable(item) or index > at:
+            yield load(item)
+        elif index < at:
+            yield Loaded(item, None)
+        else:
+            yield _problem_of(item, failure)
+        index += 1
+
+
+def check_all(arguments):
+    """Loaded files and Problems, as load_all gives them, for a check."""
+    for argument in arguments:
+        if _directory_identity(argument) is not None:
+            yield from _check_directory(argument)
+        else:
+            yield from load_all([argument])

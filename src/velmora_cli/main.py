@@ -142,7 +142,7 @@ def run_check(arguments, output):
     paint = report.Paint(arguments.format == "text" and colour_on(arguments.color, output.out))
     problems = []
     checked = failed_files = failed_directories = 0
-    for item in files.load_all(arguments.paths):
+    for item in files.check_all(arguments.paths):
         if isinstance(item, files.Loaded):
             checked += 1
             continue

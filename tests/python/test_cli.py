@@ -10,6 +10,7 @@ import pty
 import re
 import subprocess
 import sys
+import threading
 
 import pytest
 
@@ -427,3 +428,51 @@ def test_the_refusal_line_never_reaches_the_output_and_stdout_is_restored(write_
     with pytest.raises(KeyboardInterrupt):
         main.main(["check", str(path)])
     assert sys.stdout is stdout
+
+
+@pytest.mark.parametrize("failing", [[SYNTAX_ERROR, DUPLICATE, MODEL_ERROR, NOT_UTF8], []])
+def test_check_of_a_large_tree_reads_each_file_once_and_reports_each_failure(write_file, tmp_path, failing):
+    # A check loads the tree as a project first; where that fails, it must
+    # still report every failing file, as if each were loaded alone, and
+    # read none twice: a FIFO before the first failure has one writer only.
+    from test_project import walk_order
+    from velmora_cli import files, report
+
+    proj = tmp_path / "proj"
+    proj.mkdir()
+    fifo = proj / "pipe.fidl"
+    os.mkfifo(fifo)
+    for i in range(40):
+        write_file(f"proj/d{i % 3}/f{i}.fidl", GOOD.replace("Good", f"Good{i}"))
+    with open(os.fsencode(str(proj)) + b"/caf\xe9.fidl", "wb") as f:
+        f.write(GOOD.encode())
+    order = walk_order(str(proj))
+    after = [p for p in order[order.index(str(fifo)) + 1:] if p.endswith(".fidl") and "/d" in p]
+    assert len(after) >= 8
+    for path, text in zip(after[2::2], failing):
+        write_file(path, text)
+
+    def writer():
+        with open(fifo, "w") as f:
+            f.write(GOOD)
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    try:
+        result = subprocess.run([str(VELMORA), "check", "--format", "json", str(proj)], capture_output=True,
+                                text=True, env=command_environment(None), timeout=30)
+    finally:
+        if thread.is_alive():
+            os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        thread.join()
+    # What loading each file alone gives (the FIFO loaded, as its writer is gone).
+    expected = []
+    for item in files.walk(str(proj)):
+        if item != str(fifo):
+            outcome = files.load(item) if isinstance(item, str) else item
+            if isinstance(outcome, files.Problem):
+                expected.append(outcome)
+    # The failing files and the name that is not UTF-8.
+    assert len(expected) == len(failing) + 1
+    assert json.loads(result.stdout) == json.loads(report.json_text(expected))
+    assert result.stderr == f"{len(order)} files checked, {len(expected)} with errors\n"

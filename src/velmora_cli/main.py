@@ -43,8 +43,36 @@ class VersionAction(argparse.Action):
         parser.exit()
 
 
-def parser():
-    colour = argparse.ArgumentParser(add_help=False)
+def _terminal_columns():
+    """The width argparse would wrap help to, as shutil.get_terminal_size
+    finds it, without importing shutil (and what shutil imports): a
+    formatter is made for every argument added, each asking for it."""
+    try:
+        columns = int(os.environ["COLUMNS"])
+    except (KeyError, ValueError):
+        columns = 0
+    if columns <= 0:
+        try:
+            columns = os.get_terminal_size(sys.__stdout__.fileno()).columns
+        except (AttributeError, ValueError, OSError):
+            columns = 0
+    return columns or 80
+
+
+class Formatter(argparse.RawDescriptionHelpFormatter):
+    """The help as RawDescriptionHelpFormatter writes it."""
+
+    def __init__(self, *args, **kwargs):
+        if len(args) < 4 and kwargs.get("width") is None:
+            kwargs["width"] = _terminal_columns() - 2
+        super().__init__(*args, **kwargs)
+
+
+def parser(command=None):
+    """The parser, and the subcommands' by name: only `command`'s when it is
+    known, as building the others would cost more than a check of a small
+    tree."""
+    colour = argparse.ArgumentParser(add_help=False, formatter_class=Formatter)
     colour.add_argument(
         "--color",
         choices=("auto", "always", "never"),
@@ -56,51 +84,56 @@ def parser():
         prog="velmora",
         description="Check, outline and dump Franca interface files (.fidl).",
         epilog=EXAMPLES,
-        formatter_class=argparse.RawDescriptionHelpFormatter,
+        formatter_class=Formatter,
     )
     top.add_argument("--version", action=VersionAction)
     commands = top.add_subparsers(dest="command", required=True, metavar="COMMAND")
     paths = {"nargs": "+", "metavar": "PATH", "help": "a .fidl file, or a directory to walk"}
+    made = {}
+    wanted = (command,) if command in COMMANDS else tuple(COMMANDS)
 
-    check = commands.add_parser(
-        "check",
-        parents=[colour],
-        help="report every file that does not load",
-        description="Load every file on its own and report each one that fails, then a summary line.",
-        epilog="example:\n  velmora check interfaces/ extra.fidl\n  velmora check --format github interfaces/",
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-    )
-    check.add_argument(
-        "--format",
-        choices=("text", "json", "github"),
-        default="text",
-        help="text: path:line:col: error: message (the default); json: one array of problems; "
-        "github: GitHub Actions workflow commands",
-    )
-    check.add_argument("paths", **paths)
+    if "check" in wanted:
+        check = made["check"] = commands.add_parser(
+            "check",
+            parents=[colour],
+            help="report every file that does not load",
+            description="Load every file on its own and report each one that fails, then a summary line.",
+            epilog="example:\n  velmora check interfaces/ extra.fidl\n  velmora check --format github interfaces/",
+            formatter_class=Formatter,
+        )
+        check.add_argument(
+            "--format",
+            choices=("text", "json", "github"),
+            default="text",
+            help="text: path:line:col: error: message (the default); json: one array of problems; "
+            "github: GitHub Actions workflow commands",
+        )
+        check.add_argument("paths", **paths)
 
-    outline_command = commands.add_parser(
-        "outline",
-        parents=[colour],
-        help="print one line per declaration",
-        description="Print an outline of every file: imports, type collections, interfaces and members.",
-        epilog="example:\n  velmora outline examples/project",
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-    )
-    outline_command.add_argument("paths", **paths)
+    if "outline" in wanted:
+        outline_command = made["outline"] = commands.add_parser(
+            "outline",
+            parents=[colour],
+            help="print one line per declaration",
+            description="Print an outline of every file: imports, type collections, interfaces and members.",
+            epilog="example:\n  velmora outline examples/project",
+            formatter_class=Formatter,
+        )
+        outline_command.add_argument("paths", **paths)
 
-    dump_command = commands.add_parser(
-        "dump",
-        parents=[colour],
-        help="print the model of every file",
-        description="Print the model of every file: its record dump (text), or one JSON array with an "
-        "object per file.",
-        epilog="example:\n  velmora dump --format json vehicle/status.fidl",
-        formatter_class=argparse.RawDescriptionHelpFormatter,
-    )
-    dump_command.add_argument("--format", choices=("text", "json"), default="text")
-    dump_command.add_argument("paths", **paths)
-    return top, {"check": check, "outline": outline_command, "dump": dump_command}
+    if "dump" in wanted:
+        dump_command = made["dump"] = commands.add_parser(
+            "dump",
+            parents=[colour],
+            help="print the model of every file",
+            description="Print the model of every file: its record dump (text), or one JSON array with an "
+            "object per file.",
+            epilog="example:\n  velmora dump --format json vehicle/status.fidl",
+            formatter_class=Formatter,
+        )
+        dump_command.add_argument("--format", choices=("text", "json"), default="text")
+        dump_command.add_argument("paths", **paths)
+    return top, made
 
 
 def colour_on(choice, stream):
@@ -225,8 +258,9 @@ COMMANDS = {"check": run_check, "outline": run_outline, "dump": run_dump}
 
 
 def main(argv=None):
-    command_line, subcommands = parser()
-    arguments = command_line.parse_args(argv)
+    given = sys.argv[1:] if argv is None else list(argv)
+    command_line, subcommands = parser(given[0] if given else None)
+    arguments = command_line.parse_args(given)
     try:
         files.check_exist(arguments.paths)
     except files.UsageError as error:

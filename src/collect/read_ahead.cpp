@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -78,27 +79,87 @@ struct Work {
     std::atomic<bool> over{false};
     bool stopped = false;  // by `stop`, seen only by the caller
 
-    // Takes files in turn until none are left; the caller also asks `stop`.
-    void run(const StopCheck* stop) noexcept {
-        for (;;) {
-            const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= paths.size() || i > first_failure.load(std::memory_order_relaxed) ||
-                over.load(std::memory_order_relaxed)) {
-                return;
-            }
-            if (load_one(paths[i], types[i], models[i]) == Outcome::failed) {
-                std::size_t seen = first_failure.load(std::memory_order_relaxed);
-                while (i < seen && !first_failure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {
-                }
-            }
-            if (stop != nullptr && stop->requested()) {
-                stopped = true;
-                over.store(true, std::memory_order_relaxed);
-                return;
-            }
+    // The next file to load, or nothing when the work is over.
+    std::optional<std::size_t> take() noexcept {
+        const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+        if (i >= paths.size() || i > first_failure.load(std::memory_order_relaxed) ||
+            over.load(std::memory_order_relaxed)) {
+            return std::nullopt;
+        }
+        return i;
+    }
+
+    void load(std::size_t i) noexcept {
+        if (load_one(paths[i], types[i], models[i]) == Outcome::failed) {
+            std::size_t seen = first_failure.load(std::memory_order_relaxed);
+            while (i < seen && !first_failure.compare_exchange_weak(seen, i, std::memory_order_relaxed)) {}
+        }
+    }
+
+    // A helper's share: files in turn until none are left.
+    void run() noexcept {
+        while (const std::optional<std::size_t> i = take()) {
+            load(*i);
         }
     }
 };
+
+// The interpreter let go while the caller's share runs, taken back to ask
+// `stop` and at the end. Taking it back may end the thread (a daemon thread
+// at exit): it is then not held, and nothing gives it back again.
+class LetGo {
+public:
+    explicit LetGo(const StopCheck& stop) : stop_(stop) { let_go(); }
+    LetGo(const LetGo&) = delete;
+    LetGo& operator=(const LetGo&) = delete;
+    ~LetGo() { take_back(); }
+
+    void let_go() {
+        if (stop_.wait_begins != nullptr) {
+            waiting_ = stop_.wait_begins();
+            let_go_ = true;
+        }
+    }
+    void take_back() {
+        if (let_go_) {
+            let_go_ = false;
+            stop_.wait_ends(waiting_);
+        }
+    }
+
+private:
+    const StopCheck& stop_;
+    void* waiting_ = nullptr;
+    bool let_go_ = false;
+};
+
+// How often the caller asks `stop` while its share runs: a signal's handler
+// runs within about this long.
+constexpr auto stop_asked_every = std::chrono::milliseconds(1);
+
+// The caller's share: files in turn, `stop` asked with the interpreter taken
+// back at most every `stop_asked_every`, and once more at the end.
+void run_callers_share(Work& work, const StopCheck& stop, LetGo& interpreter) {
+    auto asked = std::chrono::steady_clock::now();
+    const auto ask = [&] {
+        interpreter.take_back();
+        if (stop.requested()) {
+            work.stopped = true;
+            work.over.store(true, std::memory_order_relaxed);
+            return true;
+        }
+        interpreter.let_go();
+        asked = std::chrono::steady_clock::now();
+        return false;
+    };
+    while (const std::optional<std::size_t> i = work.take()) {
+        work.load(*i);
+        if (std::chrono::steady_clock::now() - asked >= stop_asked_every && ask()) {
+            return;
+        }
+    }
+    ask();
+}
 
 // Ends the threads' work when the caller leaves, however it leaves, before
 // they are joined.
@@ -130,12 +191,15 @@ LoadedAhead load_ahead(const std::vector<std::string>& paths, const std::vector<
     }
     Work work{paths, listed_types, ahead.models};
     {
+        // Let go first and taken back last: the helpers start and are
+        // joined while other threads run.
+        LetGo interpreter(stop);
         const std::size_t stack_bytes = std::min(room - caller_frames, most_thread_stack);
         HelperThreads helpers(
-            threads - 1, stack_bytes,
-            [](void* context) noexcept { static_cast<Work*>(context)->run(nullptr); }, &work);
+            threads - 1, stack_bytes, [](void* context) noexcept { static_cast<Work*>(context)->run(); },
+            &work);
         const EndsWork ends{work};
-        work.run(&stop);
+        run_callers_share(work, stop, interpreter);
     }
     ahead.stopped = work.stopped;
     return ahead;

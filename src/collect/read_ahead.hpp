@@ -32,7 +32,10 @@ struct LoadedAhead {
 // regular, on up to eight threads and the caller's own. Files are opened only
 // once they are known to be plain files, which cannot make their opener
 // wait, and only read once seen to be at most `largest_file_read_ahead`
-// bytes. `stop` is asked on the calling thread after each of its files. The
+// bytes. The caller loads files too, with `stop`'s wait hooks around its
+// share (the Python layer lets other threads run there); `stop` is asked on
+// the calling thread, between the hooks, about every millisecond and at the
+// end. The
 // threads have no more stack than the caller has left, so no text that the
 // caller's stack would cut is taken by them. Too few files or processors for
 // the threads to pay give entries all empty, at once.

@@ -42,7 +42,8 @@ private:
 bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
 
 // A read that may wait lets other threads run, the file's writer among
-// them; nothing else of the load runs without the interpreter.
+// them, and so do a project's files while they are loaded on several
+// threads; nothing else of a load runs without the interpreter.
 void* release_interpreter() { return PyEval_SaveThread(); }
 void retake_interpreter(void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }
 
@@ -105,7 +106,8 @@ LoadResult<collect::FidlFile> read_text(std::string_view text, std::optional<std
 
 }  // namespace
 
-const collect::StopCheck signal_handlers_raised{signal_handler_raised, nullptr};
+const collect::StopCheck signal_handlers_raised{signal_handler_raised, nullptr, release_interpreter,
+                                                retake_interpreter};
 
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string&& display_path) {
     auto content =

@@ -24,7 +24,8 @@ template <class T>
 using LoadResult = std::expected<T, LoadFailure>;
 
 // Asks the handlers of the signals that arrived to run; a handler that
-// raised ends the work it is asked for, its exception set.
+// raised ends the work it is asked for, its exception set. Work that waits
+// or runs long without Python may let other threads run through its hooks.
 extern const collect::StopCheck signal_handlers_raised;
 
 // Reads the file at `open_path` (a signal that arrives meanwhile runs its

@@ -73,19 +73,20 @@ std::string package_of(const std::optional<FidlFile>& model) {
 }
 
 std::string expected_package(std::size_t i) {
-    auto read = read_fidl_records(package_text(i), parser::FailureSink{[](void*, std::string_view) {}, nullptr});
+    auto read =
+        read_fidl_records(package_text(i), parser::FailureSink{[](void*, std::string_view) {}, nullptr});
     return dump(*(**read).package);
 }
 
 bool never(void*) { return false; }
 
 // The work is shared only where there are processors to share it.
-#define SKIP_ON_ONE_PROCESSOR()                                                   \
-    do {                                                                          \
-        cpu_set_t set;                                                            \
+#define SKIP_ON_ONE_PROCESSOR()                                                     \
+    do {                                                                            \
+        cpu_set_t set;                                                              \
         if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) < 2) { \
-            GTEST_SKIP() << "one processor: nothing is loaded ahead";             \
-        }                                                                         \
+            GTEST_SKIP() << "one processor: nothing is loaded ahead";               \
+        }                                                                           \
     } while (false)
 
 int thread_count() {
@@ -110,7 +111,8 @@ TEST(ReadAhead, LoadsPlainSmallFilesAndLeavesTheRestToTheCaller) {
     listed.types[5] = DT_FIFO;
     listed.paths[9] = folder.at("pipe.fidl");
     listed.types[9] = DT_UNKNOWN;
-    listed.paths[11] = folder.write("big.fidl", "package big\n//" + std::string(largest_file_read_ahead, 'x'));
+    listed.paths[11] =
+        folder.write("big.fidl", "package big\n//" + std::string(largest_file_read_ahead, 'x'));
     ASSERT_EQ(::symlink(listed.paths[3].c_str(), folder.at("link.fidl").c_str()), 0);
     listed.paths[7] = folder.at("link.fidl");
     listed.types[7] = DT_LNK;
@@ -183,12 +185,39 @@ TEST(ReadAhead, AStopEndsTheWorkAndJoinsTheThreads) {
     SKIP_ON_ONE_PROCESSOR();
     const Folder folder;
     const Listed listed(folder, 200);
-    int asked = 0;
-    const StopCheck stop{[](void* context) { return ++*static_cast<int*>(context) == 2; }, &asked};
+    // Around the caller's share, and around each time it asks: let go
+    // first, taken back last, and never twice in a row.
+    struct Hooks {
+        int asked = 0;
+        int let_go = 0;
+        int taken_back = 0;
+        bool in_order = true;
+    } hooks;
+    static Hooks* current = nullptr;
+    current = &hooks;
+    const StopCheck stop{[](void* context) {
+                             auto& seen = *static_cast<Hooks*>(context);
+                             seen.in_order &= seen.let_go == seen.taken_back;
+                             return ++seen.asked == 1;
+                         },
+                         &hooks,
+                         [] {
+                             current->in_order &= current->let_go == current->taken_back;
+                             ++current->let_go;
+                             return static_cast<void*>(current);
+                         },
+                         [](void* waiting) {
+                             current->in_order &=
+                                 waiting == current && current->let_go == current->taken_back + 1;
+                             ++current->taken_back;
+                         }};
     const int threads_before = thread_count();
     const LoadedAhead ahead = load_ahead(listed.paths, listed.types, stop);
     EXPECT_TRUE(ahead.stopped);
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(hooks.asked, 1);
+    EXPECT_TRUE(hooks.in_order);
+    EXPECT_EQ(hooks.let_go, hooks.taken_back);
+    EXPECT_GE(hooks.let_go, 1);
     EXPECT_EQ(thread_count(), threads_before);
 }
 

@@ -438,3 +438,27 @@ def test_a_signal_handler_that_raises_ends_a_large_load(write_file, tmp_path):
     if len(os.sched_getaffinity(0)) > 1:
         # The handler ran inside the load, while its helper threads worked.
         assert threads_then[0] > threads_before
+
+
+def test_other_threads_run_while_a_large_project_loads(write_file, tmp_path):
+    many_files(write_file, 2000)
+    baseline = len(os.listdir("/proc/self/task"))
+    seen = []
+    done = threading.Event()
+
+    def count_threads():
+        # Helper threads live only inside the load: seeing one shows that
+        # this thread ran while the load went on.
+        while not done.is_set():
+            seen.append(len(os.listdir("/proc/self/task")))
+
+    watcher = threading.Thread(target=count_threads)
+    watcher.start()
+    try:
+        for _ in range(5):
+            assert len(velmora.load_fidl_project(str(tmp_path / "proj"))) == 2000
+    finally:
+        done.set()
+        watcher.join()
+    if len(os.sched_getaffinity(0)) > 1:
+        assert max(seen) > baseline + 1

@@ -4,6 +4,7 @@ import os
 import pathlib
 import resource
 import signal
+import sys
 import threading
 import time
 
@@ -442,23 +443,29 @@ def test_a_signal_handler_that_raises_ends_a_large_load(write_file, tmp_path):
 
 def test_other_threads_run_while_a_large_project_loads(write_file, tmp_path):
     many_files(write_file, 2000)
-    baseline = len(os.listdir("/proc/self/task"))
-    seen = []
+    counted = [0]
     done = threading.Event()
 
-    def count_threads():
-        # Helper threads live only inside the load: seeing one shows that
-        # this thread ran while the load went on.
+    def count():
         while not done.is_set():
-            seen.append(len(os.listdir("/proc/self/task")))
+            counted[0] += 1
+            time.sleep(0)  # lets the interpreter go, so the test's thread gets it
 
-    watcher = threading.Thread(target=count_threads)
+    # No forced switch: this thread runs during a load only if the load
+    # lets the interpreter go.
+    interval = sys.getswitchinterval()
+    sys.setswitchinterval(100)
+    watcher = threading.Thread(target=count)
     watcher.start()
+    during = []
     try:
-        for _ in range(5):
+        for _ in range(3):
+            before = counted[0]
             assert len(velmora.load_fidl_project(str(tmp_path / "proj"))) == 2000
+            during.append(counted[0] - before)
     finally:
         done.set()
         watcher.join()
+        sys.setswitchinterval(interval)
     if len(os.sched_getaffinity(0)) > 1:
-        assert max(seen) > baseline + 1
+        assert min(during) > 0, during

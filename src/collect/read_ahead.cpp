@@ -106,13 +106,16 @@ struct Work {
 
 // The interpreter let go while the caller's share runs, taken back to ask
 // `stop` and at the end. Taking it back may end the thread (a daemon thread
-// at exit): it is then not held, and nothing gives it back again.
+// at exit) by unwinding its stack: it is then not held, and nothing gives it
+// back again. So it is taken back by a call, not in a destructor, which
+// could not let that unwinding through.
 class LetGo {
 public:
     explicit LetGo(const StopCheck& stop) : stop_(stop) { let_go(); }
     LetGo(const LetGo&) = delete;
     LetGo& operator=(const LetGo&) = delete;
-    ~LetGo() { take_back(); }
+    // Only for a way out that skipped the last take_back(), which none takes.
+    ~LetGo() noexcept(false) { take_back(); }
 
     void let_go() {
         if (stop_.wait_begins != nullptr) {
@@ -190,10 +193,10 @@ LoadedAhead load_ahead(const std::vector<std::string>& paths, const std::vector<
         return ahead;
     }
     Work work{paths, listed_types, ahead.models};
+    // Let go first and taken back last: the helpers start and are joined
+    // while other threads run.
+    LetGo interpreter(stop);
     {
-        // Let go first and taken back last: the helpers start and are
-        // joined while other threads run.
-        LetGo interpreter(stop);
         const std::size_t stack_bytes = std::min(room - caller_frames, most_thread_stack);
         HelperThreads helpers(
             threads - 1, stack_bytes, [](void* context) noexcept { static_cast<Work*>(context)->run(); },
@@ -201,6 +204,7 @@ LoadedAhead load_ahead(const std::vector<std::string>& paths, const std::vector<
         const EndsWork ends{work};
         run_callers_share(work, stop, interpreter);
     }
+    interpreter.take_back();
     ahead.stopped = work.stopped;
     return ahead;
 }

@@ -88,6 +88,26 @@ def load_projects():
 
 works = [load_projects]
 """,
+    "a large project loads on several threads": r"""
+import atexit, shutil
+
+project = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, project, True)
+for i in range(64):
+    with open(f"{project}/f{i}.fidl", "w") as f:
+        f.write(f"package p{i}\ninterface I{i} {{ method m {{}} }}\n" if i != 40 else "package a\ninterface {")
+
+
+def load_projects():
+    while True:
+        try:
+            velmora.load_fidl_project(project)
+        except ValueError:
+            pass
+
+
+works = [load_projects] * 4
+""",
     "write replaces sys.stdout": r"""
 class Replaced(LetsGo, Stream):
     def write(self, text):

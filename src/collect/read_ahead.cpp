@@ -138,7 +138,7 @@ private:
 
 // How often the caller asks `stop` while its share runs: a signal's handler
 // runs within about this long.
-constexpr auto stop_asked_every = std::chrono::milliseconds(1);
+constexpr auto stop_asked_every = std::chrono::milliseconds(10);
 
 // The caller's share: files in turn, `stop` asked with the interpreter taken
 // back at most every `stop_asked_every`, and once more at the end.

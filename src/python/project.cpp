@@ -2,6 +2,7 @@
 #include "python/project.hpp"
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,7 @@ using binding::Ref;
 // UTF-8 replaced by U+FFFD) in `file_path` and in messages. A path that is
 // already text becomes the name itself, without a copy.
 LoadResult<std::vector<view::FidlFile>> load_paths(std::vector<std::string>& paths,
-                                                   const std::vector<unsigned char>& listed_types) {
-    collect::LoadedAhead ahead = collect::load_ahead(paths, listed_types, signal_handlers_raised);
-    if (ahead.stopped) {
-        return std::unexpected(PythonRaised{});
-    }
+                                                   collect::LoadedAhead& ahead) {
     std::vector<view::FidlFile> files;
     files.reserve(paths.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -54,14 +51,63 @@ LoadResult<std::vector<view::FidlFile>> load_paths(std::vector<std::string>& pat
     return files;
 }
 
+// The interpreter is let go for the walk and the files loaded ahead in one
+// stretch: each time it is taken back, a thread busy with Python code may
+// keep it for a switch interval first. What was let go is kept per thread,
+// so that letting go and taking back can be asked for again without harm
+// (a load that a signal handler starts inside this one finds the
+// interpreter held). Taking it back may end the thread (a daemon thread at
+// exit), which unwinds from there: never in a destructor.
+thread_local PyThreadState* let_go = nullptr;
+
+void* let_interpreter_go() {
+    if (let_go == nullptr) {
+        let_go = PyEval_SaveThread();
+    }
+    return nullptr;
+}
+
+void take_interpreter_back(void* = nullptr) {
+    if (PyThreadState* state = std::exchange(let_go, nullptr)) {
+        PyEval_RestoreThread(state);
+    }
+}
+
+const collect::StopCheck signals_while_let_go{signal_handler_raised, nullptr, let_interpreter_go,
+                                              take_interpreter_back};
+
+// The walk and the files loaded ahead, neither of which runs Python code.
+auto walk_and_load_ahead(std::string_view dir, std::vector<unsigned char>& listed_types,
+                         collect::LoadedAhead& ahead) {
+    std::optional<decltype(collect::collect_fidl_paths(dir))> paths;
+    let_interpreter_go();
+    try {
+        paths.emplace(collect::collect_fidl_paths(dir, &listed_types));
+        if (*paths) {
+            ahead = collect::load_ahead(**paths, listed_types, signals_while_let_go);
+        }
+    } catch (...) {
+        // A shortage of memory: raised with the interpreter held.
+        take_interpreter_back();
+        throw;
+    }
+    take_interpreter_back();
+    return std::move(*paths);
+}
+
 PyObject* load_project(std::string_view dir) {
     std::vector<unsigned char> listed_types;
-    auto paths = collect::collect_fidl_paths(dir, &listed_types);
+    collect::LoadedAhead ahead;
+    auto paths = walk_and_load_ahead(dir, listed_types, ahead);
     if (!paths) {
         binding::raise_value_error(paths.error().plain());
         return nullptr;
     }
-    auto files = load_paths(*paths, listed_types);
+    if (ahead.stopped) {
+        raise_load_failure(PythonRaised{});
+        return nullptr;
+    }
+    auto files = load_paths(*paths, ahead);
     if (!files) {
         raise_load_failure(files.error());
         return nullptr;

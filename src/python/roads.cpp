@@ -39,11 +39,8 @@ private:
     bool raised_ = false;
 };
 
-bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
-
 // A read that may wait lets other threads run, the file's writer among
-// them, and so do a project's files while they are loaded on several
-// threads; nothing else of a load runs without the interpreter.
+// them (as do a project's walk and its files loaded on several threads).
 void* release_interpreter() { return PyEval_SaveThread(); }
 void retake_interpreter(void* state) { PyEval_RestoreThread(static_cast<PyThreadState*>(state)); }
 
@@ -106,8 +103,7 @@ LoadResult<collect::FidlFile> read_text(std::string_view text, std::optional<std
 
 }  // namespace
 
-const collect::StopCheck signal_handlers_raised{signal_handler_raised, nullptr, release_interpreter,
-                                                retake_interpreter};
+bool signal_handler_raised(void*) { return PyErr_CheckSignals() < 0; }
 
 LoadResult<view::FidlFile> load_fidl_file(std::string_view open_path, std::string&& display_path) {
     auto content =

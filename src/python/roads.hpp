@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "collect/errors.hpp"
-#include "collect/read_file.hpp"
 #include "common/keep_alive.hpp"
 #include "python/views.hpp"
 
@@ -23,10 +22,9 @@ using LoadFailure = std::variant<collect::FidlError, PythonRaised>;
 template <class T>
 using LoadResult = std::expected<T, LoadFailure>;
 
-// Asks the handlers of the signals that arrived to run; a handler that
-// raised ends the work it is asked for, its exception set. Work that waits
-// or runs long without Python may let other threads run through its hooks.
-extern const collect::StopCheck signal_handlers_raised;
+// Runs the handlers of the signals that arrived: true when one raised, its
+// exception set, which ends the work that asked (a StopCheck's should_stop).
+bool signal_handler_raised(void*);
 
 // Reads the file at `open_path` (a signal that arrives meanwhile runs its
 // handler, which may end the read), parses, builds and makes its view;

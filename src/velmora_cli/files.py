@@ -10,6 +10,7 @@ which keeps no model, first loads each directory as a project (the module
 shares that work among threads), and only where that fails loads the files
 after the failing one on their own.
 """
+import _thread
 import errno
 import os
 import stat
@@ -240,19 +241,75 @@ def _encodable(path):
     return True
 
 
-def _check_directory(root):
+def _project(root):
+    """The project load of a directory: its models, or the error that ended it."""
+    try:
+        return velmora.load_fidl_project(root), None
+    except (ValueError, MemoryError) as error:
+        return None, error
+
+
+def early_directories(given):
+    """The directories a command line of the form `check PATH...` names,
+    when nothing in it could be an option; None for any other line."""
+    if len(given) < 2 or given[0] != "check" or any(argument.startswith("-") for argument in given[1:]):
+        return None
+    return [argument for argument in given[1:] if _directory_identity(argument) is not None]
+
+
+class EarlyLoads:
+    """Directories loaded as projects on a thread of their own, started
+    before the command line is parsed (the module lets the interpreter go
+    while it loads a large project), each outcome taken once, in order."""
+
+    def __init__(self, directories):
+        self._outcomes = []
+        self._waited = False
+        self._done = _thread.allocate_lock()
+        self._done.acquire()
+        begun = _thread.allocate_lock()
+        begun.acquire()
+        _thread.start_new_thread(self._load, (list(directories), begun))
+        # Until the thread is about to call the module: from there on it
+        # needs the interpreter only at the start and the end of each load.
+        begun.acquire()
+
+    def _load(self, directories, begun):
+        begun.release()
+        try:
+            for directory in directories:
+                try:
+                    self._outcomes.append((directory, _project(directory)))
+                except BaseException as error:  # handed to the command's thread
+                    self._outcomes.append((directory, (None, error)))
+                    break
+        finally:
+            self._done.release()
+
+    def take(self, directory):
+        """The outcome of the next load when it was of `directory`, else None."""
+        if not self._waited:
+            self._done.acquire()
+            self._waited = True
+        if not self._outcomes or self._outcomes[0][0] != directory:
+            return None
+        models, error = self._outcomes.pop(0)[1]
+        if error is not None and not isinstance(error, (ValueError, MemoryError)):
+            raise error
+        return models, error
+
+
+def _check_directory(root, outcome=None):
     """What load_all gives for a directory, each file read once: a FIFO
     read by the project load could not be read again. The files before the
     one that ended the load are Loaded without their model, which a check
-    does not keep."""
-    try:
-        models = velmora.load_fidl_project(root)
-    except MemoryError:
+    does not keep. `outcome` is the project load's, when it was made early."""
+    models, failure = outcome if outcome is not None else _project(root)
+    if isinstance(failure, MemoryError):
         yield from load_all([root])
         return
-    except ValueError as error:
-        failure = error
-        failed = getattr(error, "filename", None)
+    if failure is not None:
+        failed = getattr(failure, "filename", None)
         if failed is None:
             # The walk failed: no file was read.
             yield from load_all([root])
@@ -289,10 +346,11 @@ def _check_directory(root):
         index += 1
 
 
-def check_all(arguments):
-    """Loaded files and Problems, as load_all gives them, for a check."""
+def check_all(arguments, early=None):
+    """Loaded files and Problems, as load_all gives them, for a check;
+    `early` holds the projects loaded before the command line was parsed."""
     for argument in arguments:
         if _directory_identity(argument) is not None:
-            yield from _check_directory(argument)
+            yield from _check_directory(argument, early.take(argument) if early is not None else None)
         else:
             yield from load_all([argument])

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <stdexcept>
 #include <vector>
 
@@ -74,11 +77,22 @@ TEST(OwnStack, LeavesNoMappingBehind) {
     EXPECT_GE(during, before + stack_bytes);
 }
 
+// True when no page of [low, low + bytes) is mapped any more.
+bool unmapped(void* low, std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < bytes; at += page) {
+        if (::msync(static_cast<char*>(low) + at, page, MS_ASYNC) == 0 || errno != ENOMEM) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(OwnStack, HelperThreadsRunBesideTheCallerAndAreJoinedWhenTheyGo) {
     struct Seen {
         std::mutex lock;
         std::vector<pthread_t> threads;
-        std::vector<std::size_t> stacks;
+        std::vector<std::pair<void*, std::size_t>> stacks;
         int signals_open = 0;
     } seen;
     auto look = [](void* context) noexcept {
@@ -94,27 +108,26 @@ TEST(OwnStack, HelperThreadsRunBesideTheCallerAndAreJoinedWhenTheyGo) {
         ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
         const std::lock_guard held(into.lock);
         into.threads.push_back(::pthread_self());
-        into.stacks.push_back(size);
+        into.stacks.emplace_back(low, size);
         into.signals_open += ::sigismember(&mask, SIGINT) == 1 ? 0 : 1;
     };
     constexpr std::size_t stack_bytes = std::size_t{1} << 20;
-    const std::size_t before = mapped_bytes();
     {
         const HelperThreads helpers(3, stack_bytes, look, &seen);
         EXPECT_EQ(helpers.started(), 3u);
     }
     // All have run by the time the object is gone, each on a thread of its
-    // own with the stack asked for, and no signal reaches them.
+    // own with the stack asked for, now unmapped, and no signal reaches them.
     ASSERT_EQ(seen.threads.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(::pthread_equal(seen.threads[i], ::pthread_self()), 0);
-        EXPECT_GE(seen.stacks[i], stack_bytes);
+        EXPECT_GE(seen.stacks[i].second, stack_bytes);
+        EXPECT_TRUE(unmapped(seen.stacks[i].first, seen.stacks[i].second)) << i;
         for (std::size_t j = 0; j < i; ++j) {
             EXPECT_EQ(::pthread_equal(seen.threads[i], seen.threads[j]), 0);
         }
     }
     EXPECT_EQ(seen.signals_open, 0);
-    EXPECT_LT(mapped_bytes(), before + stack_bytes);
 }
 
 }  // namespace

@@ -192,6 +192,8 @@ def test_check_github_writes_workflow_commands(write_file, tmp_path):
     (["check", "--format", "json", "good.fidl"], 0, "[]\n", "1 file checked, 0 with errors\n"),
     (["check", "--format", "github", "good.fidl"], 0, "1 file checked, 0 with errors\n", ""),
     (["check", "empty"], 0, "0 files checked, 0 with errors\n", ""),
+    (["check", "empty", "good.fidl"], 0, "1 file checked, 0 with errors\n", ""),
+    (["check", "empty", "missing"], 2, "", "no such file or directory: missing"),
     (["check", "good.fidl", "bad.fidl"], 1, None, ""),
     (["check", "--no-such-option", "good.fidl"], 2, "", "unrecognized arguments: --no-such-option"),
     (["check", "good.fidl", "missing.fidl"], 2, "", "no such file or directory: missing.fidl"),
@@ -430,8 +432,11 @@ def test_the_refusal_line_never_reaches_the_output_and_stdout_is_restored(write_
     assert sys.stdout is stdout
 
 
+# With no option, the tree is loaded while the command line is still read.
+@pytest.mark.parametrize("options", [["--format", "json"], []], ids=["json", "text"])
 @pytest.mark.parametrize("failing", [[SYNTAX_ERROR, DUPLICATE, MODEL_ERROR, NOT_UTF8], []])
-def test_check_of_a_large_tree_reads_each_file_once_and_reports_each_failure(write_file, tmp_path, failing):
+def test_check_of_a_large_tree_reads_each_file_once_and_reports_each_failure(write_file, tmp_path, failing,
+                                                                             options):
     # A check loads the tree as a project first; where that fails, it must
     # still report every failing file, as if each were loaded alone, and
     # read none twice: a FIFO before the first failure has one writer only.
@@ -459,7 +464,7 @@ def test_check_of_a_large_tree_reads_each_file_once_and_reports_each_failure(wri
     thread = threading.Thread(target=writer)
     thread.start()
     try:
-        result = subprocess.run([str(VELMORA), "check", "--format", "json", str(proj)], capture_output=True,
+        result = subprocess.run([str(VELMORA), "check", *options, str(proj)], capture_output=True,
                                 text=True, env=command_environment(None), timeout=30)
     finally:
         if thread.is_alive():
@@ -474,5 +479,12 @@ def test_check_of_a_large_tree_reads_each_file_once_and_reports_each_failure(wri
                 expected.append(outcome)
     # The failing files and the name that is not UTF-8.
     assert len(expected) == len(failing) + 1
-    assert json.loads(result.stdout) == json.loads(report.json_text(expected))
-    assert result.stderr == f"{len(order)} files checked, {len(expected)} with errors\n"
+    summary = f"{len(order)} files checked, {len(expected)} with errors"
+    if options:
+        assert json.loads(result.stdout) == json.loads(report.json_text(expected))
+        assert result.stderr == summary + "\n"
+    else:
+        paint = report.Paint(False)
+        assert result.stdout == "".join(
+            line + "\n" for problem in expected for line in report.text_block(problem, paint)) + summary + "\n"
+        assert result.stderr == ""

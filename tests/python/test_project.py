@@ -414,7 +414,9 @@ def test_a_fifo_in_a_large_project_is_read_in_its_turn(write_file, tmp_path, ref
 
 
 def test_a_signal_handler_that_raises_ends_a_large_load(write_file, tmp_path):
-    many_files(write_file, 3000)
+    # Large enough that the load outlasts the time between two asks for
+    # the handlers (10 ms) with its helper threads still at work.
+    many_files(write_file, 12000)
 
     class Interrupted(Exception):
         pass

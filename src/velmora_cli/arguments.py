@@ -1,0 +1,135 @@
+"""The command line's grammar: the parser of velmora's arguments, with
+its help. Imported only once the command has started loading what it can,
+as argparse (and what it imports) costs more than a check of a small tree.
+"""
+import argparse
+import os
+import sys
+
+COMMANDS = ("check", "outline", "dump")
+
+
+EXAMPLES = """\
+commands, each with an example:
+  check     load every file on its own and report each one that fails
+              velmora check interfaces/ extra.fidl
+              velmora check --format github interfaces/
+  outline   one line per declaration of every file
+              velmora outline examples/project
+  dump      the model of every file, as its record dump or as JSON
+              velmora dump --format json vehicle/status.fidl
+
+A directory is walked for .fidl files as velmora.load_fidl_project walks it.
+Exit status: 0 when every file loads, 1 when any fails, 2 for a usage error.
+"""
+
+
+class VersionAction(argparse.Action):
+    """--version; the metadata is read only when asked, as importing it
+    costs more than a check of a small tree."""
+
+    def __init__(self, option_strings, dest, **kwargs):
+        super().__init__(option_strings, dest, nargs=0, help="print the version and exit")
+
+    def __call__(self, parser, namespace, values, option_string=None):
+        import importlib.metadata
+
+        try:
+            version = importlib.metadata.version("velmora")
+        except importlib.metadata.PackageNotFoundError:
+            version = "unknown"
+        sys.stdout.write(f"velmora {version}\n")
+        parser.exit()
+
+
+def _terminal_columns():
+    """The width argparse would wrap help to, as shutil.get_terminal_size
+    finds it, without importing shutil (and what shutil imports): a
+    formatter is made for every argument added, each asking for it."""
+    try:
+        columns = int(os.environ["COLUMNS"])
+    except (KeyError, ValueError):
+        columns = 0
+    if columns <= 0:
+        try:
+            columns = os.get_terminal_size(sys.__stdout__.fileno()).columns
+        except (AttributeError, ValueError, OSError):
+            columns = 0
+    return columns or 80
+
+
+class Formatter(argparse.RawDescriptionHelpFormatter):
+    """The help as RawDescriptionHelpFormatter writes it."""
+
+    def __init__(self, *args, **kwargs):
+        if len(args) < 4 and kwargs.get("width") is None:
+            kwargs["width"] = _terminal_columns() - 2
+        super().__init__(*args, **kwargs)
+
+
+def parser(command=None):
+    """The parser, and the subcommands' by name: only `command`'s when it is
+    known, as building the others would cost more than a check of a small
+    tree."""
+    colour = argparse.ArgumentParser(add_help=False, formatter_class=Formatter)
+    colour.add_argument(
+        "--color",
+        choices=("auto", "always", "never"),
+        default="auto",
+        help="colour the text output: auto (the default) when writing to a terminal, unless NO_COLOR "
+        "is set; FORCE_COLOR forces it",
+    )
+    top = argparse.ArgumentParser(
+        prog="velmora",
+        description="Check, outline and dump Franca interface files (.fidl).",
+        epilog=EXAMPLES,
+        formatter_class=Formatter,
+    )
+    top.add_argument("--version", action=VersionAction)
+    commands = top.add_subparsers(dest="command", required=True, metavar="COMMAND")
+    paths = {"nargs": "+", "metavar": "PATH", "help": "a .fidl file, or a directory to walk"}
+    made = {}
+    wanted = (command,) if command in COMMANDS else COMMANDS
+
+    if "check" in wanted:
+        check = made["check"] = commands.add_parser(
+            "check",
+            parents=[colour],
+            help="report every file that does not load",
+            description="Load every file on its own and report each one that fails, then a summary line.",
+            epilog="example:\n  velmora check interfaces/ extra.fidl\n  velmora check --format github interfaces/",
+            formatter_class=Formatter,
+        )
+        check.add_argument(
+            "--format",
+            choices=("text", "json", "github"),
+            default="text",
+            help="text: path:line:col: error: message (the default); json: one array of problems; "
+            "github: GitHub Actions workflow commands",
+        )
+        check.add_argument("paths", **paths)
+
+    if "outline" in wanted:
+        outline_command = made["outline"] = commands.add_parser(
+            "outline",
+            parents=[colour],
+            help="print one line per declaration",
+            description="Print an outline of every file: imports, type collections, interfaces and members.",
+            epilog="example:\n  velmora outline examples/project",
+            formatter_class=Formatter,
+        )
+        outline_command.add_argument("paths", **paths)
+
+    if "dump" in wanted:
+        dump_command = made["dump"] = commands.add_parser(
+            "dump",
+            parents=[colour],
+            help="print the model of every file",
+            description="Print the model of every file: its record dump (text), or one JSON array with an "
+            "object per file.",
+            epilog="example:\n  velmora dump --format json vehicle/status.fidl",
+            formatter_class=Formatter,
+        )
+        dump_command.add_argument("--format", choices=("text", "json"), default="text")
+        dump_command.add_argument("paths", **paths)
+    return top, made

@@ -251,8 +251,13 @@ def _project(root):
 
 def early_directories(given):
     """The directories a command line of the form `check PATH...` names,
-    when nothing in it could be an option; None for any other line."""
+    when nothing in it could be an option and every path exists; None for
+    any other line (a usage error reads no file)."""
     if len(given) < 2 or given[0] != "check" or any(argument.startswith("-") for argument in given[1:]):
+        return None
+    try:
+        check_exist(given[1:])
+    except UsageError:
         return None
     return [argument for argument in given[1:] if _directory_identity(argument) is not None]
 

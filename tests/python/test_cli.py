@@ -488,3 +488,31 @@ def test_check_of_a_large_tree_reads_each_file_once_and_reports_each_failure(wri
         assert result.stdout == "".join(
             line + "\n" for problem in expected for line in report.text_block(problem, paint)) + summary + "\n"
         assert result.stderr == ""
+
+
+def test_a_usage_error_reads_no_file(tmp_path):
+    # A check that ends in a usage error opens nothing: a FIFO's writer,
+    # waiting for a reader, is never let in.
+    (tmp_path / "d").mkdir()
+    fifo = tmp_path / "d/pipe.fidl"
+    os.mkfifo(fifo)
+    for i in range(20):
+        (tmp_path / f"d/f{i}.fidl").write_text(GOOD)
+    opened = threading.Event()
+
+    def writer():
+        with contextlib.suppress(BrokenPipeError), open(fifo, "w") as f:
+            opened.set()
+            f.write(GOOD)
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    try:
+        result = run("check", "d", "missing", cwd=tmp_path)
+        assert result.returncode == 2
+        assert "no such file or directory: missing" in result.stderr
+        assert not opened.wait(0.1)
+    finally:
+        if not opened.is_set():
+            os.close(os.open(fifo, os.O_RDONLY | os.O_NONBLOCK))
+        thread.join()

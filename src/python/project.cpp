@@ -31,9 +31,8 @@ using binding::Ref;
 // UTF-8 replaced by U+FFFD) in `file_path` and in messages. A path that is
 // already text becomes the name itself, without a copy.
 LoadResult<std::vector<view::FidlFile>> load_paths(std::vector<std::string>& paths,
-                                                   collect::LoadedAhead& ahead) {
-    std::vector<view::FidlFile> files;
-    files.reserve(paths.size());
+                                                   collect::LoadedAhead& ahead,
+                                                   std::vector<view::FidlFile>&& files) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string& path = paths[i];
         if (std::optional<collect::FidlFile>& model = ahead.models[i]) {
@@ -77,13 +76,16 @@ const collect::StopCheck signals_while_let_go{signal_handler_raised, nullptr, le
                                               take_interpreter_back};
 
 // The walk and the files loaded ahead, neither of which runs Python code.
+// The room for the files' views is made before any is loaded, as when they
+// are loaded one by one: under a memory cap the loads may take all there is.
 auto walk_and_load_ahead(std::string_view dir, std::vector<unsigned char>& listed_types,
-                         collect::LoadedAhead& ahead) {
+                         collect::LoadedAhead& ahead, std::vector<view::FidlFile>& files) {
     std::optional<decltype(collect::collect_fidl_paths(dir))> paths;
     let_interpreter_go();
     try {
         paths.emplace(collect::collect_fidl_paths(dir, &listed_types));
         if (*paths) {
+            files.reserve((*paths)->size());
             ahead = collect::load_ahead(**paths, listed_types, signals_while_let_go);
         }
     } catch (...) {
@@ -98,7 +100,8 @@ auto walk_and_load_ahead(std::string_view dir, std::vector<unsigned char>& liste
 PyObject* load_project(std::string_view dir) {
     std::vector<unsigned char> listed_types;
     collect::LoadedAhead ahead;
-    auto paths = walk_and_load_ahead(dir, listed_types, ahead);
+    std::vector<view::FidlFile> views;
+    auto paths = walk_and_load_ahead(dir, listed_types, ahead, views);
     if (!paths) {
         binding::raise_value_error(paths.error().plain());
         return nullptr;
@@ -107,7 +110,7 @@ PyObject* load_project(std::string_view dir) {
         raise_load_failure(PythonRaised{});
         return nullptr;
     }
-    auto files = load_paths(*paths, ahead);
+    auto files = load_paths(*paths, ahead, std::move(views));
     if (!files) {
         raise_load_failure(files.error());
         return nullptr;

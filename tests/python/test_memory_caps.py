@@ -192,3 +192,46 @@ def test_model_too_large_for_the_memory_left_after_the_parse_says_so(tmp_path, k
     # The text parsed: no refusal line, and a message rather than a bare MemoryError.
     assert len(lines) == 1, lines
     assert re.fullmatch("MemoryError: " + message, lines[0]), lines[0]
+
+
+# A large project under caps that leave room for a few thread stacks and
+# allocation arenas, or for none: the load shares its files among fewer
+# threads, or loads them all itself, and gives what it gives uncapped, or
+# a MemoryError that says why, never another failure.
+PROJECT = f"CHECK_CAP = {CHECK_CAP!r}\n" + r"""
+import hashlib, resource, sys, velmora
+root, room = sys.argv[1], int(sys.argv[2])
+if room:
+    mapped = int(open("/proc/self/statm").read().split()[0]) * resource.getpagesize()
+    resource.setrlimit(resource.RLIMIT_AS, (mapped + room, resource.getrlimit(resource.RLIMIT_AS)[1]))
+    exec(CHECK_CAP)
+try:
+    files = velmora.load_fidl_project(root)
+except MemoryError as error:
+    print("MemoryError:", error)
+else:
+    # What the test's own dump needs may not fit where the load did.
+    digest = hashlib.sha256()
+    try:
+        for f in files:
+            digest.update(str(f).encode())
+        print(digest.hexdigest())
+    except MemoryError:
+        print("loaded")
+"""
+
+
+def test_a_large_project_under_address_space_caps(tmp_path):
+    for i in range(200):
+        (tmp_path / f"f{i}.fidl").write_text("package a\n" + "".join(BLOCK.format(n=k) for k in range(20)))
+    uncapped = run_child(PROJECT, tmp_path, 0)
+    assert len(uncapped) == 1 and not uncapped[0].startswith("MemoryError")
+    outcomes = set()
+    for room in [megabytes << 20 for megabytes in [2, 3, 4, 6, 8, 12, 24, 48, 96, 200, 400]]:
+        lines = run_child(PROJECT, tmp_path, room)
+        # A MemoryError says what ran short.
+        assert len(lines) == 1 and (lines == uncapped or re.fullmatch(r"MemoryError: \S.*", lines[0])
+                                    or lines == ["loaded"]), (room, lines)
+        outcomes.add(lines[0] == uncapped[0])
+    # The sweep goes from too little to enough.
+    assert outcomes == {True, False}

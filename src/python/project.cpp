@@ -68,7 +68,14 @@ void* let_interpreter_go() {
 
 void take_interpreter_back(void* = nullptr) {
     if (PyThreadState* state = std::exchange(let_go, nullptr)) {
-        PyEval_RestoreThread(state);
+        try {
+            PyEval_RestoreThread(state);
+        } catch (...) {
+            // Nothing else comes out of C code. The destructors on the way
+            // out join the helper threads, on stack the unwind left.
+            binding::before_forced_unwind();
+            throw;
+        }
     }
 }
 

@@ -229,9 +229,9 @@ def test_a_large_project_under_address_space_caps(tmp_path):
     outcomes = set()
     for room in [megabytes << 20 for megabytes in [2, 3, 4, 6, 8, 12, 24, 48, 96, 200, 400]]:
         lines = run_child(PROJECT, tmp_path, room)
-        # A MemoryError says what ran short, unless Python itself could not
-        # make the message: at the edge of a cap, where that happens moves
-        # with the process's layout.
+        # A MemoryError says what ran short, except where the checking
+        # switch's second parse runs short first, which says nothing (where
+        # that happens moves with the process's layout).
         assert len(lines) == 1 and (lines == uncapped or lines[0].startswith("MemoryError:")
                                     or lines == ["loaded"]), (room, lines)
         outcomes.add(lines[0] == uncapped[0])

@@ -413,10 +413,37 @@ def test_a_fifo_in_a_large_project_is_read_in_its_turn(write_file, tmp_path, ref
         thread.join()
 
 
+def helper_threads_seen(load):
+    """The most threads another thread counted while `load` ran, beyond
+    those there before (the counting thread among them)."""
+    baseline = len(os.listdir("/proc/self/task"))
+    seen = [baseline]
+    done = threading.Event()
+
+    def count():
+        while not done.is_set():
+            seen.append(len(os.listdir("/proc/self/task")))
+            time.sleep(0)
+
+    watcher = threading.Thread(target=count)
+    watcher.start()
+    try:
+        load()
+    finally:
+        done.set()
+        watcher.join()
+    return max(seen) - baseline - 1
+
+
 def test_a_signal_handler_that_raises_ends_a_large_load(write_file, tmp_path):
     # Large enough that the load outlasts the time between two asks for
     # the handlers (10 ms) with its helper threads still at work.
     many_files(write_file, 12000)
+    proj = str(tmp_path / "proj")
+    # Where the files are not shared among threads (one processor, a stack
+    # whose bounds cannot be read, as under qemu-user), only the exception
+    # is checked.
+    shared = helper_threads_seen(lambda: velmora.load_fidl_project(proj)) > 0
 
     class Interrupted(Exception):
         pass
@@ -432,13 +459,13 @@ def test_a_signal_handler_that_raises_ends_a_large_load(write_file, tmp_path):
     try:
         signal.setitimer(signal.ITIMER_REAL, 0.0005)
         with pytest.raises(Interrupted):
-            velmora.load_fidl_project(str(tmp_path / "proj"))
+            velmora.load_fidl_project(proj)
             time.sleep(1)
     finally:
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, previous)
     assert len(os.listdir("/proc/self/task")) == threads_before
-    if len(os.sched_getaffinity(0)) > 1:
+    if shared:
         # The handler ran inside the load, while its helper threads worked.
         assert threads_then[0] > threads_before
 

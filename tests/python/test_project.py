@@ -440,9 +440,9 @@ def test_a_signal_handler_that_raises_ends_a_large_load(write_file, tmp_path):
     # the handlers (10 ms) with its helper threads still at work.
     many_files(write_file, 12000)
     proj = str(tmp_path / "proj")
-    # Where the files are not shared among threads (one processor, a stack
-    # whose bounds cannot be read, as under qemu-user), only the exception
-    # is checked.
+    # Where the files are not shared among threads (one processor, too
+    # little stack known to be left; so it went under qemu-user), only the
+    # exception is checked.
     shared = helper_threads_seen(lambda: velmora.load_fidl_project(proj)) > 0
 
     class Interrupted(Exception):

@@ -34,11 +34,10 @@ struct LoadedAhead {
 // wait, and only read once seen to be at most `largest_file_read_ahead`
 // bytes. The caller loads files too, with `stop`'s wait hooks around its
 // share (the Python layer lets other threads run there); `stop` is asked on
-// the calling thread, between the hooks, about every millisecond and at the
-// end. The
-// threads have no more stack than the caller has left, so no text that the
-// caller's stack would cut is taken by them. Too few files or processors for
-// the threads to pay give entries all empty, at once.
+// the calling thread, between the hooks, about every 10 ms and at the end.
+// The threads have no more stack than the caller has left, so no text that
+// the caller's stack would cut is taken by them. Too few files or
+// processors for the threads to pay give entries all empty, at once.
 LoadedAhead load_ahead(const std::vector<std::string>& paths, const std::vector<unsigned char>& listed_types,
                        StopCheck stop);
 

@@ -2,8 +2,8 @@
 #include "python/project.hpp"
 
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "collect/fidl_project.hpp"
@@ -66,16 +66,10 @@ void* let_interpreter_go() {
     return nullptr;
 }
 
+// The destructors an unwind from here runs join the helper threads.
 void take_interpreter_back(void* = nullptr) {
     if (PyThreadState* state = std::exchange(let_go, nullptr)) {
-        try {
-            PyEval_RestoreThread(state);
-        } catch (...) {
-            // Nothing else comes out of C code. The destructors on the way
-            // out join the helper threads, on stack the unwind left.
-            binding::before_forced_unwind();
-            throw;
-        }
+        binding::restore_thread(state);
     }
 }
 
@@ -87,21 +81,20 @@ const collect::StopCheck signals_while_let_go{signal_handler_raised, nullptr, le
 // are loaded one by one: under a memory cap the loads may take all there is.
 auto walk_and_load_ahead(std::string_view dir, std::vector<unsigned char>& listed_types,
                          collect::LoadedAhead& ahead, std::vector<view::FidlFile>& files) {
-    std::optional<decltype(collect::collect_fidl_paths(dir))> paths;
     let_interpreter_go();
     try {
-        paths.emplace(collect::collect_fidl_paths(dir, &listed_types));
-        if (*paths) {
-            files.reserve((*paths)->size());
-            ahead = collect::load_ahead(**paths, listed_types, signals_while_let_go);
+        auto paths = collect::collect_fidl_paths(dir, &listed_types);
+        if (paths) {
+            files.reserve(paths->size());
+            ahead = collect::load_ahead(*paths, listed_types, signals_while_let_go);
         }
+        take_interpreter_back();
+        return paths;
     } catch (...) {
-        // A shortage of memory: raised with the interpreter held.
+        // A shortage of memory is raised with the interpreter held.
         take_interpreter_back();
         throw;
     }
-    take_interpreter_back();
-    return std::move(*paths);
 }
 
 PyObject* load_project(std::string_view dir) {

@@ -42,14 +42,7 @@ private:
 // A read that may wait lets other threads run, the file's writer among
 // them (as do a project's walk and its files loaded on several threads).
 void* release_interpreter() { return PyEval_SaveThread(); }
-void retake_interpreter(void* state) {
-    try {
-        PyEval_RestoreThread(static_cast<PyThreadState*>(state));
-    } catch (...) {
-        binding::before_forced_unwind();  // nothing else comes out of C code
-        throw;
-    }
-}
+void retake_interpreter(void* state) { binding::restore_thread(static_cast<PyThreadState*>(state)); }
 
 // The error with its details, when they can be made (`make_details` may
 // read the error, which moves only after it ran): without the memory for

@@ -8,6 +8,35 @@ import sys
 
 COMMANDS = ("check", "outline", "dump")
 
+# Each command's one-line summary, description and example lines.
+SUBCOMMANDS = {
+    "check": (
+        "report every file that does not load",
+        "Load every file on its own and report each one that fails, then a summary line.",
+        ["velmora check interfaces/ extra.fidl", "velmora check --format github interfaces/"],
+    ),
+    "outline": (
+        "print one line per declaration",
+        "Print an outline of every file: imports, type collections, interfaces and members.",
+        ["velmora outline examples/project"],
+    ),
+    "dump": (
+        "print the model of every file",
+        "Print the model of every file: its record dump (text), or one JSON array with an object per file.",
+        ["velmora dump --format json vehicle/status.fidl"],
+    ),
+}
+
+# The --format choices of the commands that have one, and their help.
+FORMATS = {
+    "check": (
+        ("text", "json", "github"),
+        "text: path:line:col: error: message (the default); json: one array of problems; "
+        "github: GitHub Actions workflow commands",
+    ),
+    "dump": (("text", "json"), None),
+}
+
 
 EXAMPLES = """\
 commands, each with an example:
@@ -89,47 +118,18 @@ def parser(command=None):
     commands = top.add_subparsers(dest="command", required=True, metavar="COMMAND")
     paths = {"nargs": "+", "metavar": "PATH", "help": "a .fidl file, or a directory to walk"}
     made = {}
-    wanted = (command,) if command in COMMANDS else COMMANDS
-
-    if "check" in wanted:
-        check = made["check"] = commands.add_parser(
-            "check",
+    for name in (command,) if command in COMMANDS else COMMANDS:
+        summary, description, example = SUBCOMMANDS[name]
+        subcommand = made[name] = commands.add_parser(
+            name,
             parents=[colour],
-            help="report every file that does not load",
-            description="Load every file on its own and report each one that fails, then a summary line.",
-            epilog="example:\n  velmora check interfaces/ extra.fidl\n  velmora check --format github interfaces/",
+            help=summary,
+            description=description,
+            epilog="example:\n  " + "\n  ".join(example),
             formatter_class=Formatter,
         )
-        check.add_argument(
-            "--format",
-            choices=("text", "json", "github"),
-            default="text",
-            help="text: path:line:col: error: message (the default); json: one array of problems; "
-            "github: GitHub Actions workflow commands",
-        )
-        check.add_argument("paths", **paths)
-
-    if "outline" in wanted:
-        outline_command = made["outline"] = commands.add_parser(
-            "outline",
-            parents=[colour],
-            help="print one line per declaration",
-            description="Print an outline of every file: imports, type collections, interfaces and members.",
-            epilog="example:\n  velmora outline examples/project",
-            formatter_class=Formatter,
-        )
-        outline_command.add_argument("paths", **paths)
-
-    if "dump" in wanted:
-        dump_command = made["dump"] = commands.add_parser(
-            "dump",
-            parents=[colour],
-            help="print the model of every file",
-            description="Print the model of every file: its record dump (text), or one JSON array with an "
-            "object per file.",
-            epilog="example:\n  velmora dump --format json vehicle/status.fidl",
-            formatter_class=Formatter,
-        )
-        dump_command.add_argument("--format", choices=("text", "json"), default="text")
-        dump_command.add_argument("paths", **paths)
+        if name in FORMATS:
+            choices, help_text = FORMATS[name]
+            subcommand.add_argument("--format", choices=choices, default="text", help=help_text)
+        subcommand.add_argument("paths", **paths)
     return top, made

@@ -19,44 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_tree.hpp"
+
 namespace velmora::collect {
 namespace {
 
 using Paths = std::vector<std::string>;
 
-// A fresh directory under /tmp, removed with everything below it.
-class TempTree {
-public:
-    TempTree() {
-        std::string pattern = "/tmp/velmora-walk-XXXXXX";
-        const char* made = ::mkdtemp(pattern.data());
-        if (made == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = made;
-    }
-    ~TempTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-
-    const std::string& root() const { return root_; }
-    std::string at(const std::string& relative) const { return root_ + "/" + relative; }
-
-    void dir(const std::string& relative) const { std::filesystem::create_directories(at(relative)); }
-    void file(const std::string& relative) const {
-        std::filesystem::create_directories(std::filesystem::path(at(relative)).parent_path());
-        std::ofstream(at(relative)) << "x";
-    }
-    void link(const std::string& relative, const std::string& target) const {
-        ASSERT_EQ(::symlink(target.c_str(), at(relative).c_str()), 0) << relative;
-    }
-
-private:
-    std::string root_;
-};
+using test_data::TempTree;
 
 // Enters a directory and returns to the previous working directory on exit.
 class WorkingDirectory {

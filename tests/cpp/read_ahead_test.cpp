@@ -10,10 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,37 +18,12 @@
 #include <gtest/gtest.h>
 
 #include "collect/dump.hpp"
+#include "temp_tree.hpp"
 
 namespace velmora::collect {
 namespace {
 
-// A fresh directory under /tmp, removed with everything below it.
-class Folder {
-public:
-    Folder() {
-        std::string pattern = "/tmp/velmora-ahead-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::string write(const std::string& name, const std::string& text) const {
-        const std::string path = root_ + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    std::string at(const std::string& name) const { return root_ + "/" + name; }
-
-private:
-    std::string root_;
-};
+using test_data::TempTree;
 
 std::string package_text(std::size_t i) { return "package p" + std::to_string(i) + "\n"; }
 
@@ -60,7 +32,7 @@ struct Listed {
     std::vector<std::string> paths;
     std::vector<unsigned char> types;
 
-    Listed(const Folder& folder, std::size_t count) {
+    Listed(const TempTree& folder, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
             paths.push_back(folder.write("f" + std::to_string(i) + ".fidl", package_text(i)));
             types.push_back(DT_REG);
@@ -101,7 +73,7 @@ int thread_count() {
 
 TEST(ReadAhead, LoadsPlainSmallFilesAndLeavesTheRestToTheCaller) {
     SKIP_ON_ONE_PROCESSOR();
-    const Folder folder;
+    const TempTree folder;
     Listed listed(folder, 40);
     // Left: a FIFO (never opened: it could wait), a link the walk could not
     // type that leads to one, and a file too large to be read ahead.
@@ -155,7 +127,7 @@ TEST(ReadAhead, AFailureIsLeftToTheCallerWithEveryFileBeforeItLoaded) {
         {"not UTF-8", "package \xff\n"},
     };
     for (const Case& c : cases) {
-        const Folder folder;
+        const TempTree folder;
         Listed listed(folder, 64);
         folder.write("f20.fidl", c.text);
         folder.write("f40.fidl", "package a\ninterface {");
@@ -171,7 +143,7 @@ TEST(ReadAhead, AFailureIsLeftToTheCallerWithEveryFileBeforeItLoaded) {
 
 TEST(ReadAhead, ADanglingLinkIsAFailure) {
     SKIP_ON_ONE_PROCESSOR();
-    const Folder folder;
+    const TempTree folder;
     Listed listed(folder, 32);
     ASSERT_EQ(::symlink(folder.at("nowhere").c_str(), folder.at("dangling.fidl").c_str()), 0);
     listed.paths[16] = folder.at("dangling.fidl");
@@ -183,7 +155,7 @@ TEST(ReadAhead, ADanglingLinkIsAFailure) {
 
 TEST(ReadAhead, AStopEndsTheWorkAndJoinsTheThreads) {
     SKIP_ON_ONE_PROCESSOR();
-    const Folder folder;
+    const TempTree folder;
     const Listed listed(folder, 200);
     // Around the caller's share, and around each time it asks: let go
     // first, taken back last, and never twice in a row.
@@ -222,7 +194,7 @@ TEST(ReadAhead, AStopEndsTheWorkAndJoinsTheThreads) {
 }
 
 TEST(ReadAhead, TooFewFilesAreAllLeftToTheCaller) {
-    const Folder folder;
+    const TempTree folder;
     const Listed listed(folder, 15);
     int asked = 0;
     const StopCheck stop{[](void* context) { return ++*static_cast<int*>(context) > 0; }, &asked};

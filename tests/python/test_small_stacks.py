@@ -10,6 +10,18 @@ import pytest
 
 pytestmark = pytest.mark.heavy
 
+# The end of a child: its run() on a thread with a stack of `stack_kib` KiB
+# (0: on the main thread).
+RUN_ON_THE_STACK = r"""
+if stack_kib:
+    threading.stack_size(stack_kib * 1024)
+    thread = threading.Thread(target=run)
+    thread.start()
+    thread.join()
+else:
+    run()
+"""
+
 # Parses «A = 1e1e1…» chains of the given lengths on a thread with the given
 # stack (0: the main thread) and prints how each ended, as JSON on the last
 # line. A refused text also prints its "Failed with" line first.
@@ -32,14 +44,7 @@ def outcome(count):
 def run():
     for count in exponents:
         outcomes[count] = outcome(count)
-
-if stack_kib:
-    threading.stack_size(stack_kib * 1024)
-    thread = threading.Thread(target=run)
-    thread.start()
-    thread.join()
-else:
-    run()
+""" + RUN_ON_THE_STACK + r"""
 print(json.dumps(outcomes))
 """
 
@@ -149,7 +154,7 @@ def test_deep_nesting_on_a_small_thread_stack_keeps_the_note_place():
 PROJECT_CHILD = r"""
 import json, os, sys, threading, velmora
 
-stack_kib, count, root = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+stack_kib, root = int(sys.argv[1]), sys.argv[2]
 
 def walk(directory):
     found = []
@@ -173,14 +178,7 @@ def run():
         if not path.endswith("/f20.fidl"):
             os.unlink(path)
     results["alone"] = outcome(lambda: velmora.load_fidl_project(root))
-
-if stack_kib:
-    threading.stack_size(stack_kib * 1024)
-    thread = threading.Thread(target=run)
-    thread.start()
-    thread.join()
-else:
-    run()
+""" + RUN_ON_THE_STACK + r"""
 print(json.dumps(results))
 """
 
@@ -192,7 +190,7 @@ def test_a_large_project_on_any_stack_loads_as_its_files_do_alone(tmp_path, stac
         (tmp_path / f"f{i}.fidl").write_text(f"package p{i}\n")
     (tmp_path / "f20.fidl").write_text(
         "package a\ninterface I {\nenumeration E { A = 1" + "e1" * count + " }\n}\n")
-    result = subprocess.run([sys.executable, "-c", PROJECT_CHILD, str(stack_kib), str(count), str(tmp_path)],
+    result = subprocess.run([sys.executable, "-c", PROJECT_CHILD, str(stack_kib), str(tmp_path)],
                             capture_output=True, text=True, timeout=300)
     assert result.returncode == 0, result.stderr[-3000:]
     results = json.loads(result.stdout.splitlines()[-1])

@@ -140,6 +140,15 @@ void before_forced_unwind() {
 #endif
 }
 
+void restore_thread(PyThreadState* state) {
+    try {
+        PyEval_RestoreThread(state);
+    } catch (...) {
+        before_forced_unwind();  // nothing else comes out of C code
+        throw;
+    }
+}
+
 void translate_current_exception() {
     try {
         throw;

@@ -53,6 +53,11 @@ void translate_current_exception();
 // ending thread's last steps reuse that stack. Elsewhere it does nothing.
 void before_forced_unwind();
 
+// PyEval_RestoreThread, where CPython may end the thread (a daemon thread
+// once the program is ending) by a forced unwind, which goes on from here
+// after before_forced_unwind().
+void restore_thread(PyThreadState* state);
+
 // Runs `work`, turning every C++ exception into the matching Python one.
 // Returns null (with an exception set) on failure.
 //

@@ -160,6 +160,19 @@ def floor_ratios(measure, floor):
             "cpu": measure["cpu_seconds"] / max(floor["cpu_seconds"], 1e-6)}
 
 
+def load_split(load, texts, floor, count):
+    """Microseconds per file: a file's load split into its reading (the load
+    less the same text's load from a string) and the rest, beside Python's
+    reading alone; `room` is what the reading leaves for the rest under it."""
+    def per_file(measure):
+        return measure["seconds"] / count * 1e6
+
+    reading = per_file(load) - per_file(texts)
+    return {"load": per_file(load), "reading": reading, "from_string": per_file(texts),
+            "python_reading": per_file(floor), "room": per_file(floor) - reading,
+            "mean_bytes": load["bytes"] / count}
+
+
 def summarise(measure):
     if measure is None:
         return None
@@ -249,9 +262,15 @@ def main():
             # parsing: a reference for the row above, whose time is mostly
             # the reading (its ratio is what a parser that cost nothing, fed
             # by Python's own reads, would reach).
-            compare("  the same files only read, by Python", "read", both, False, CORPUS_REPEATS,
-                    theirs=files["pyfranca"], floor_of=files)
+            read = compare("  the same files only read, by Python", "read", both, False, CORPUS_REPEATS,
+                           theirs=files["pyfranca"], floor_of=files)
             print_floor(files)
+            # The same texts parsed from strings: what the row above spends
+            # beyond its own reading, and so what reading leaves it under
+            # the floor.
+            texts = compare("  the same texts, new_from_string", "texts", both, False, CORPUS_REPEATS)
+            files["split"] = load_split(files["velmora"], texts["velmora"], read["velmora"], len(accepted))
+            print_split(files["split"])
         else:
             print("FidlFile(path) on the real corpus: skipped, VELMORA_CORPUS_DIR is not set", flush=True)
         compare(f"load_fidl_project, {PROJECT_FILES} files", "project", generated_project(), True, 3)
@@ -329,6 +348,14 @@ def print_floor(case):
     # The row's ratio to its floor is known once the floor's row is measured.
     print(f"{'  FidlFile(path) against only reading':<42} {'':>24}  {'':>24}  {'':>17}{floor_cells(case)}",
           flush=True)
+
+
+def print_split(split):
+    room_ns_per_byte = split["room"] * 1000 / split["mean_bytes"]
+    print(f"  a file ({split['mean_bytes']:.0f} bytes on average): loaded in {split['load']:.2f} us, "
+          f"{split['reading']:.2f} of them reading it and {split['from_string']:.2f} the rest (its text's load "
+          f"from a string);\n  Python reads it in {split['python_reading']:.2f} us, which leaves "
+          f"{split['room']:.2f} us ({room_ns_per_byte:.2f} ns a byte) for the rest", flush=True)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@
     python case.py TOOL KIND ARGUMENT [REPEATS]
 
 TOOL is velmora or pyfranca; KIND is one of string, files, project, walk,
-or read: the listed files read and nothing more (os.open, os.read until it
-returns nothing, os.close), whatever TOOL. Prints one JSON object: the input
+texts (the listed files' texts, read before the timing, each parsed from a
+string), or read: the listed files read and nothing more (os.open, os.read
+until it returns nothing, os.close), whatever TOOL. Prints one JSON object: the input
 size, the best time of REPEATS runs, the time of the first run and the best
 of the others apart (the first call of a fresh process against warm ones),
 and the growth of the process's peak resident memory during the first run.
@@ -165,6 +166,12 @@ def main():
 
         def run():
             return [load(p) for p in paths]
+    elif kind == "texts":
+        texts = [read_text(p) for p in listed_paths(argument)]
+        size = sum(len(text.encode("utf-8")) for text in texts)
+
+        def run():
+            return [parse_text(text) for text in texts]
     elif kind == "project":
         size = sum(os.path.getsize(p) for p in fidl_paths(argument))
 

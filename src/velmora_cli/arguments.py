@@ -8,20 +8,24 @@ import sys
 
 COMMANDS = ("check", "outline", "dump")
 
-# Each command's one-line summary, description and example lines.
+# Each command's one-line summary, its line in the top-level help,
+# description and example lines.
 SUBCOMMANDS = {
     "check": (
         "report every file that does not load",
+        "load every file on its own and report each one that fails",
         "Load every file on its own and report each one that fails, then a summary line.",
         ["velmora check interfaces/ extra.fidl", "velmora check --format github interfaces/"],
     ),
     "outline": (
         "print one line per declaration",
+        "one line per declaration of every file",
         "Print an outline of every file: imports, type collections, interfaces and members.",
         ["velmora outline examples/project"],
     ),
     "dump": (
         "print the model of every file",
+        "the model of every file, as its record dump or as JSON",
         "Print the model of every file: its record dump (text), or one JSON array with an object per file.",
         ["velmora dump --format json vehicle/status.fidl"],
     ),
@@ -38,19 +42,17 @@ FORMATS = {
 }
 
 
-EXAMPLES = """\
-commands, each with an example:
-  check     load every file on its own and report each one that fails
-              velmora check interfaces/ extra.fidl
-              velmora check --format github interfaces/
-  outline   one line per declaration of every file
-              velmora outline examples/project
-  dump      the model of every file, as its record dump or as JSON
-              velmora dump --format json vehicle/status.fidl
-
+EXAMPLES = (
+    "commands, each with an example:\n"
+    + "".join(
+        f"  {name:<10}{listed}\n" + "".join(f"              {line}\n" for line in example)
+        for name, (_, listed, _, example) in SUBCOMMANDS.items()
+    )
+    + """
 A directory is walked for .fidl files as velmora.load_fidl_project walks it.
 Exit status: 0 when every file loads, 1 when any fails, 2 for a usage error.
 """
+)
 
 
 class VersionAction(argparse.Action):
@@ -119,7 +121,7 @@ def parser(command=None):
     paths = {"nargs": "+", "metavar": "PATH", "help": "a .fidl file, or a directory to walk"}
     made = {}
     for name in (command,) if command in COMMANDS else COMMANDS:
-        summary, description, example = SUBCOMMANDS[name]
+        summary, _, description, example = SUBCOMMANDS[name]
         subcommand = made[name] = commands.add_parser(
             name,
             parents=[colour],

@@ -310,22 +310,17 @@ def _check_directory(root, outcome=None):
     one that ended the load are Loaded without their model, which a check
     does not keep. `outcome` is the project load's, when it was made early."""
     models, failure = outcome if outcome is not None else _project(root)
-    if isinstance(failure, MemoryError):
+    failed = getattr(failure, "filename", None)
+    if failure is not None and (failed is None or isinstance(failure, MemoryError)):
+        # The walk failed, so no file was read; or memory ran short.
         yield from load_all([root])
         return
-    if failure is not None:
-        failed = getattr(failure, "filename", None)
-        if failed is None:
-            # The walk failed: no file was read.
-            yield from load_all([root])
-            return
-    else:
+    if failure is None:
         if not any("\ufffd" in model.file_path for model in models):
             for model in models:
                 yield Loaded(model.file_path, model)
             return
-        # Some name is not UTF-8: a problem of its own here.
-        failure = failed = None
+        # Some name is not UTF-8: a problem of its own here, found by the walk below.
     items = list(walk(root))
     paths = [item for item in items if not isinstance(item, Problem)]
     if failed is None:
